@@ -1,0 +1,7 @@
+#include "dns/lookup_state.h"
+
+namespace querka {
+
+LookupStateRecord LookupState;
+
+}  // namespace querka

@@ -1,0 +1,59 @@
+// The state of the one lookup that may run, and the query message.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace querka {
+
+inline constexpr std::size_t kPacketSize = 512;
+inline constexpr std::size_t kDomainTextSize = 256;   // 255 characters and the zero
+inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
+inline constexpr std::int32_t kTypeA = 1;
+inline constexpr std::int32_t kTypeMX = 15;
+inline constexpr std::uint16_t kDnsPort = 53;
+
+// 512-byte message buffer. Query frame: a 16-bit length field (not sent) and
+// the message from offset 2. Reply: the received message from offset 0, every
+// byte behind it zero.
+using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
+
+// Longest wait for one reply, as select() takes it.
+struct TimeLimit {
+    long seconds = 20;
+    long microseconds = 0;
+};
+
+struct LookupStateRecord {
+    // Set by the Lookup command before the worker starts (release/acquire with
+    // the worker's final clear); the only member both threads touch mid-lookup.
+    std::atomic<bool> LookupInProgress{false};
+    std::array<char, kDomainTextSize> DomainText{};
+    std::array<std::uint8_t, kEncodedNameSize> EncodedName{};
+    TimeLimit ReplyTimeout{};
+    std::uint32_t ServerAddress = 0;  // first octet in the most significant byte
+    std::int32_t QueryType = 0;
+    std::uint16_t QueryLength = 0;    // bytes of the message as sent
+    std::uint16_t QueryId = 0;        // random ID of the query last built
+    PacketBuffer Packet{};
+    std::size_t ReplyLength = 0;      // bytes received into Packet (<= kPacketSize)
+};
+
+// The process-wide instance used by the program.
+extern LookupStateRecord LookupState;
+
+// DomainText -> EncodedName. False for a text that DNS cannot carry (empty
+// label, label over 63 bytes, name over 255 bytes); EncodedName is then
+// unspecified and no query may be built from it.
+bool EncodeQueryName(LookupStateRecord& state);
+
+// Lays the query for `type` into Packet with a fresh random ID; sets
+// QueryType, QueryLength and QueryId.
+void BuildQuery(LookupStateRecord& state, std::int32_t type);
+
+// A 16-bit value from the operating system's secure generator.
+std::uint16_t RandomQueryId();
+
+}  // namespace querka

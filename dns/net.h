@@ -1,0 +1,47 @@
+// Thin socket layer: Winsock 2 on Windows, BSD sockets elsewhere. Addresses
+// are IPv4 in host order (first octet in the most significant byte); ports in
+// host order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace querka::net {
+
+#ifdef _WIN32
+using Socket = std::uintptr_t;
+inline constexpr Socket kInvalidSocket = ~Socket{0};
+#else
+using Socket = int;
+inline constexpr Socket kInvalidSocket = -1;
+#endif
+
+// WSAStartup(2.0) / WSACleanup on Windows; nothing elsewhere.
+bool Startup();
+void Cleanup();
+
+// Resolves `host` to its first IPv4 address through the system's resolver.
+bool ResolveIPv4(const char* host, std::uint32_t* address);
+
+Socket OpenUdp();
+// A TCP socket connected to address:port, or kInvalidSocket.
+Socket ConnectTcp(std::uint32_t address, std::uint16_t port);
+void Close(Socket s);
+
+enum class WaitResult { Ready, TimedOut, Failed };
+// Waits until `s` is readable, at most `microseconds`.
+WaitResult WaitReadable(Socket s, long long microseconds);
+
+// One datagram to address:port. False when the send failed.
+bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
+            std::uint32_t address, std::uint16_t port);
+// One datagram, cut to `capacity` bytes. Returns the bytes stored (0..capacity)
+// or -1 when the receive failed; the sender is stored on success.
+long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,
+              std::uint32_t* fromAddress, std::uint16_t* fromPort);
+
+// Stream send/receive: bytes moved, 0 at an orderly close, -1 on failure.
+long Send(Socket s, const void* data, std::size_t length);
+long Recv(Socket s, void* buffer, std::size_t capacity);
+
+}  // namespace querka::net

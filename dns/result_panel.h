@@ -1,0 +1,46 @@
+// The result controls of the main window, as the lookup sees them. The window,
+// the console front end and the tests each implement this.
+#pragma once
+
+#include <cstddef>
+
+#include "../res/resource.h"
+
+namespace querka {
+
+enum ListId : int {
+    IpAddressesList = IDC_IP_ADDRESSES,
+    MxServersList = IDC_MX_SERVERS,
+    AliasNamesList = IDC_ALIAS_NAMES,
+    NameServersList = IDC_NAME_SERVERS,
+};
+
+enum FieldId : int {
+    ExpiresField = IDC_EXPIRES,
+    NsAdminField = IDC_NS_ADMIN,
+};
+
+class ResultPanel {
+public:
+    virtual ~ResultPanel() = default;
+
+    // Adds one entry at the end of a list ("\r\n" before every entry but the first).
+    virtual void AppendEntry(ListId list, const char* text) = 0;
+    // Adds text to the end of the list's last entry.
+    virtual void AppendText(ListId list, const char* text) = 0;
+    // Replaces the whole text of Expires or NS Admin.
+    virtual void SetField(FieldId field, const char* text) = 0;
+    // Replaces the status line.
+    virtual void SetStatus(const char* text) = 0;
+    // Empties the four lists and the two fields.
+    virtual void ClearResults() = 0;
+
+    // Copies the Domain field / server field into `out` (at most capacity-1
+    // characters and a zero); returns the length copied.
+    virtual std::size_t ReadDomainText(char* out, std::size_t capacity) = 0;
+    virtual std::size_t ReadServerText(char* out, std::size_t capacity) = 0;
+    // A message box with one OK button and no icon; returns when it is closed.
+    virtual void ShowMessage(const char* text, const char* caption) = 0;
+};
+
+}  // namespace querka

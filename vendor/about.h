@@ -1,0 +1,15 @@
+// The About window and the main window's Online Help command (Windows only).
+#pragma once
+
+#ifdef _WIN32
+#include <windows.h>
+
+namespace querka {
+
+INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Opens the vendor's support page, which carries the operating-system identifier.
+void OnlineHelp(HWND owner);
+
+}  // namespace querka
+#endif
