@@ -11,13 +11,15 @@ namespace querka {
 inline constexpr std::size_t kPacketSize = 512;
 inline constexpr std::size_t kDomainTextSize = 256;   // 255 characters and the zero
 inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
+inline constexpr std::size_t kMaxLabelLength = 63;    // RFC 1035, 2.3.4
+inline constexpr std::size_t kMaxNameOctets = 255;    // length bytes and the zero included
+inline constexpr std::size_t kHeaderSize = 12;        // DNS message header
 inline constexpr std::int32_t kTypeA = 1;
 inline constexpr std::int32_t kTypeMX = 15;
 inline constexpr std::uint16_t kDnsPort = 53;
 
 // 512-byte message buffer. Query frame: a 16-bit length field (not sent) and
-// the message from offset 2. Reply: the received message from offset 0, every
-// byte behind it zero.
+// the message from offset 2. Reply: the received message from offset 0.
 using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
 
 // Longest wait for one reply, as select() takes it.
@@ -36,7 +38,10 @@ struct LookupStateRecord {
     std::uint32_t ServerAddress = 0;  // first octet in the most significant byte
     std::int32_t QueryType = 0;
     std::uint16_t QueryLength = 0;    // bytes of the message as sent
-    std::uint16_t QueryId = 0;        // random ID of the query last built
+    // Random ID of the query last built. It stands in the message's first two
+    // bytes high byte first, like every other 16-bit field: a reply carries it
+    // back in Packet[0] (high) and Packet[1] (low).
+    std::uint16_t QueryId = 0;
     PacketBuffer Packet{};
     std::size_t ReplyLength = 0;      // bytes received into Packet (<= kPacketSize)
 };
@@ -44,13 +49,15 @@ struct LookupStateRecord {
 // The process-wide instance used by the program.
 extern LookupStateRecord LookupState;
 
-// DomainText -> EncodedName. False for a text that DNS cannot carry (empty
-// label, label over 63 bytes, name over 255 bytes); EncodedName is then
-// unspecified and no query may be built from it.
+// DomainText -> EncodedName, bytes copied as typed. A lone "." is the root
+// name and one dot at the end changes nothing. False for a text that DNS
+// cannot carry: empty, an empty label (a dot in front, two dots in a row), a
+// label over 63 bytes, or an encoded name over 255 bytes; EncodedName is then
+// left as it was and no query may be built from it.
 bool EncodeQueryName(LookupStateRecord& state);
 
-// Lays the query for `type` into Packet with a fresh random ID; sets
-// QueryType, QueryLength and QueryId.
+// Lays the query for `type` into Packet behind the length field, with a fresh
+// random ID; sets QueryType, QueryLength and QueryId.
 void BuildQuery(LookupStateRecord& state, std::int32_t type);
 
 // A 16-bit value from the operating system's secure generator.

@@ -1,0 +1,55 @@
+// Reads one DNS reply into the result panel.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "dns/lookup_state.h"
+#include "dns/result_panel.h"
+
+namespace querka {
+
+// Room for a decoded name in its shown form: at most 255 octets, of which
+// each label byte may be written as four characters ("\DDD").
+inline constexpr std::size_t kNameTextSize = 1024;
+using NameText = std::array<char, kNameTextSize>;
+
+enum class NameResult {
+    Ok,    // a sound name; its text was written
+    Bad,   // a broken name: its record is passed over
+    Stop,  // the name reaches past the received bytes: the walk ends
+};
+
+// Walks the records of the reply in state.Packet[0 .. state.ReplyLength)
+// (never beyond 512 bytes) from state.QueryLength on and shows the addresses,
+// name servers, aliases, mail exchangers, administrator's mailbox and expiry
+// time through `panel`. Marks each name server's address record that it
+// claims by setting that record's TYPE to 0 in the buffer.
+void ResponseReader(LookupStateRecord& state, ResultPanel& panel);
+
+// The name's extent in place: `next` becomes the offset behind its zero byte
+// or its pointer. Pointers are not followed. False when the name runs past
+// the message or holds a label type other than a length (00-3F) or a
+// pointer (C0-FF), so that its end is unknown.
+bool SkipName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t& next);
+
+// The name at `offset` in its shown form: labels joined by "."; inside a
+// label "." is "\.", "\" is "\\" and a byte outside 0x21-0x7E is "\DDD".
+// With `mailbox` the first label is the local part of an address: its dots
+// stay plain and the first join is "@". The root name is the empty text.
+// Every pointer must lead strictly backwards, before every label read so
+// far, and the name may hold at most 255 octets. `next` as for SkipName
+// (left alone when the in-place part cannot be read).
+NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset, bool mailbox,
+                      NameText& text, std::size_t& next);
+
+// Looks behind an NS record, from the record at `start` to the end of the
+// walk, for the first address record whose owner is only a pointer to
+// `target` (the NS record's RDATA). When found, its TYPE is set to 0 and
+// " (a.b.c.d)" is appended to the Name Servers entry just made.
+void FindGlueAddress(std::span<std::uint8_t> message, std::size_t start, std::size_t target,
+                     ResultPanel& panel);
+
+}  // namespace querka

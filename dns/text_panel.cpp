@@ -1,0 +1,110 @@
+#include "dns/text_panel.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace querka {
+
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+std::size_t CopyBounded(const std::string& from, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) {
+        return 0;
+    }
+    // The window's text ends at its first zero, like any C text.
+    std::string_view text(from.c_str());
+    const std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+}  // namespace
+
+int TextPanel::Index(ListId list) {
+    switch (list) {
+        case IpAddressesList: return 0;
+        case MxServersList: return 1;
+        case AliasNamesList: return 2;
+        case NameServersList: return 3;
+    }
+    return 0;
+}
+
+std::string& TextPanel::List(ListId list) {
+    std::string* lists[] = {&IpAddresses, &MxServers, &AliasNames, &NameServers};
+    return *lists[Index(list)];
+}
+
+const std::string& TextPanel::List(ListId list) const {
+    return const_cast<TextPanel*>(this)->List(list);
+}
+
+bool TextPanel::HasEntry(ListId list) const {
+    return hasEntry_[Index(list)];
+}
+
+void TextPanel::AppendEntry(ListId list, const char* text) {
+    std::string& target = List(list);
+    if (hasEntry_[Index(list)]) {
+        target += kLineBreak;
+    }
+    target += text;
+    hasEntry_[Index(list)] = true;
+}
+
+void TextPanel::AppendText(ListId list, const char* text) {
+    List(list) += text;
+}
+
+void TextPanel::SetField(FieldId field, const char* text) {
+    (field == ExpiresField ? Expires : NsAdmin) = text;
+}
+
+void TextPanel::SetStatus(const char* text) {
+    Status = text;
+}
+
+void TextPanel::ClearResults() {
+    MxServers.clear();
+    IpAddresses.clear();
+    AliasNames.clear();
+    NameServers.clear();
+    NsAdmin.clear();
+    Expires.clear();
+    for (bool& flag : hasEntry_) {
+        flag = false;
+    }
+}
+
+std::size_t TextPanel::ReadDomainText(char* out, std::size_t capacity) {
+    return CopyBounded(DomainInput, out, capacity);
+}
+
+std::size_t TextPanel::ReadServerText(char* out, std::size_t capacity) {
+    return CopyBounded(ServerInput, out, capacity);
+}
+
+void TextPanel::ShowMessage(const char* text, const char* caption) {
+    Messages.push_back({caption, text});
+}
+
+std::vector<std::string> TextPanel::Entries(ListId list) const {
+    std::vector<std::string> entries;
+    if (!HasEntry(list)) {
+        return entries;
+    }
+    std::string_view rest = List(list);
+    for (;;) {
+        const std::size_t at = rest.find(kLineBreak);
+        entries.emplace_back(rest.substr(0, at));
+        if (at == std::string_view::npos) {
+            return entries;
+        }
+        rest.remove_prefix(at + kLineBreak.size());
+    }
+}
+
+}  // namespace querka
