@@ -1,0 +1,279 @@
+// The update check against a vendor test server of ours on 127.0.0.1, one
+// scripted connection per check.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vendor/update_check.h"
+
+namespace {
+
+constexpr const char* kLink = "http://dl.querka.example/querka14.exe";
+constexpr const char* kOsIdentifier = "Windows%20NT%206.1";
+
+// What the server does once it has read the request.
+enum class Behaviour {
+    Reply,           // send the scripted reply, then close
+    CloseAtOnce,     // close without a byte
+    ReplyThenHold,   // send the scripted reply, then neither send nor close
+};
+
+// Listens on an ephemeral port of 127.0.0.1 and serves one connection.
+class VendorTestServer {
+public:
+    VendorTestServer(std::string reply, Behaviour behaviour)
+        : reply_(std::move(reply)), behaviour_(behaviour) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof sa;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+            listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+            ADD_FAILURE() << "test server cannot listen";
+            return;
+        }
+        port_ = ntohs(sa.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~VendorTestServer() {
+        if (thread_.joinable()) thread_.join();
+        close(listener_);
+    }
+
+    std::uint16_t Port() const { return port_; }
+    // The request as the server saw it; complete once the check has returned.
+    std::string Request() {
+        if (thread_.joinable()) thread_.join();
+        return request_;
+    }
+
+private:
+    static bool Readable(int fd, int milliseconds) {
+        pollfd pfd{fd, POLLIN, 0};
+        return poll(&pfd, 1, milliseconds) == 1;
+    }
+
+    void Serve() {
+        if (!Readable(listener_, 5000)) return;
+        int s = accept(listener_, nullptr, nullptr);
+        if (s < 0) return;
+        char chunk[1024];
+        while (request_.find("\r\n\r\n") == std::string::npos && Readable(s, 5000)) {
+            ssize_t n = recv(s, chunk, sizeof chunk, 0);
+            if (n <= 0) break;
+            request_.append(chunk, static_cast<std::size_t>(n));
+        }
+        if (behaviour_ != Behaviour::CloseAtOnce) {
+            send(s, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+        }
+        if (behaviour_ == Behaviour::ReplyThenHold) {
+            // Hold until the client gives up and closes.
+            while (Readable(s, 5000) && recv(s, chunk, sizeof chunk, 0) > 0) {
+            }
+        }
+        close(s);
+    }
+
+    std::string reply_;
+    Behaviour behaviour_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::string request_;
+    std::thread thread_;
+};
+
+struct Box {
+    std::string text, caption;
+    unsigned type;
+};
+
+// Records the boxes and the opened URLs; answers every box with `answer`.
+struct RecordingUi {
+    int answer = querka::kAnswerYes;
+    std::vector<Box> boxes;
+    std::vector<std::string> urls;
+
+    querka::UpdateUi Hooks() {
+        return {this,
+                [](void* owner, const char* text, const char* caption, unsigned type) {
+                    auto* ui = static_cast<RecordingUi*>(owner);
+                    ui->boxes.push_back({text, caption, type});
+                    return ui->answer;
+                },
+                [](void* owner, const char* url) {
+                    static_cast<RecordingUi*>(owner)->urls.emplace_back(url);
+                }};
+    }
+};
+
+enum class Outcome { Update, NoUpdate, Error };
+
+const char* CaptionOf(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Update: return "Update Available";
+    case Outcome::NoUpdate: return "No Updates Found";
+    case Outcome::Error: return "Unable to connect";
+    }
+    return "";
+}
+
+RecordingUi RunCheck(std::uint16_t port, int answer = querka::kAnswerYes,
+                     long long limitMicroseconds = 5'000'000) {
+    RecordingUi ui;
+    ui.answer = answer;
+    querka::UpdateServer server{"127.0.0.1", port, limitMicroseconds};
+    querka::CheckForUpdate("Querka", "1.3", kOsIdentifier, false, server, ui.Hooks());
+    return ui;
+}
+
+std::string Reply(const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
+}
+
+TEST(CheckForUpdate, ScriptedReplies) {
+    const std::string longLink = "http://dl.querka.example/" + std::string(1200, 'a');
+    const std::string padding(4096, ' ');
+    struct Case {
+        const char* name;
+        std::string reply;
+        Outcome outcome;
+        std::string opened;  // the URL that Yes opens; empty for none
+    };
+    const Case cases[] = {
+        {"true with a link", Reply("<new>true</new><link>" + std::string(kLink) + "</link>"),
+         Outcome::Update, kLink},
+        {"TRUE", Reply("<new>TRUE</new><link>" + std::string(kLink) + "</link>"), Outcome::Update,
+         kLink},
+        {"True", Reply("<new>True</new><link>" + std::string(kLink) + "</link>"), Outcome::Update,
+         kLink},
+        {"link before new", Reply("<link>" + std::string(kLink) + "</link><new>true</new>"),
+         Outcome::Update, kLink},
+        {"bare tags, no header", "<new>true</new><link>https://a.example/</link>", Outcome::Update,
+         "https://a.example/"},
+        {"link containing the word link",
+         Reply("<new>true</new><link>http://dl.querka.example/a/linkpage</link>"),
+         Outcome::Update, "http://dl.querka.example/"},
+        {"link longer than the tag buffer", Reply("<new>true</new><link>" + longLink + "</link>"),
+         Outcome::Update, longLink.substr(0, 1023)},
+        {"false", Reply("<new>false</new><link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"empty new", Reply("<new></new><link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"leading part t", Reply("<new>t</new><link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"true and a blank", Reply("<new>true </new><link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"truer", Reply("<new>truer</new><link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"no link", Reply("<new>true</new>"), Outcome::NoUpdate, ""},
+        {"link past the first 4096 bytes",
+         Reply("<new>true</new>" + padding + "<link>" + std::string(kLink) + "</link>"),
+         Outcome::NoUpdate, ""},
+        {"file link", Reply("<new>true</new><link>file:///C:/Windows/System32/calc.exe</link>"),
+         Outcome::NoUpdate, ""},
+        {"program link", Reply("<new>true</new><link>calc.exe</link>"), Outcome::NoUpdate, ""},
+        {"link with a blank", Reply("<new>true</new><link>http://a.example/ -x</link>"),
+         Outcome::NoUpdate, ""},
+        {"tags in capitals", Reply("<NEW>true</NEW><LINK>" + std::string(kLink) + "</LINK>"),
+         Outcome::Error, ""},
+        {"error page", "HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>", Outcome::Error, ""},
+        {"ends right after <new>", Reply("<new>"), Outcome::Error, ""},
+        {"ends in the closing tag", Reply("<new>true</new"), Outcome::Error, ""},
+        {"new past the first 4096 bytes", Reply(padding + "<new>true</new>"), Outcome::Error, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VendorTestServer server(c.reply, Behaviour::Reply);
+        RecordingUi ui = RunCheck(server.Port());
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, CaptionOf(c.outcome));
+        std::vector<std::string> opened;
+        if (!c.opened.empty()) opened.push_back(c.opened);
+        EXPECT_EQ(ui.urls, opened);
+    }
+}
+
+TEST(CheckForUpdate, SendsTheRequestAndShowsTheExactBoxes) {
+    VendorTestServer server(Reply("<new>true</new><link>" + std::string(kLink) + "</link>"),
+                            Behaviour::Reply);
+    RecordingUi ui = RunCheck(server.Port(), /*answer=*/7);  // IDNO
+    EXPECT_EQ(server.Request(),
+              "GET http://127.0.0.1/updates.php?ProgramName=Querka&MyVersion=1.3"
+              "&OSVersion=Windows%20NT%206.1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "An update is available! Would you like to go to the download page now?");
+    EXPECT_EQ(ui.boxes[0].type, 68u);
+    EXPECT_TRUE(ui.urls.empty()) << "No opens nothing";
+
+    VendorTestServer noUpdate(Reply("<new>false</new>"), Behaviour::Reply);
+    ui = RunCheck(noUpdate.Port());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text, "No updates were found for your operating system");
+    EXPECT_EQ(ui.boxes[0].type, 64u);
+
+    VendorTestServer closes("", Behaviour::CloseAtOnce);
+    ui = RunCheck(closes.Port());
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].text,
+              "Unable to connect to 127.0.0.1 to check for updates!  "
+              "Check your internet connection");
+    EXPECT_EQ(ui.boxes[0].caption, "Unable to connect");
+    EXPECT_EQ(ui.boxes[0].type, 16u);
+}
+
+TEST(CheckForUpdate, ASilentServerEndsAtTheReceiveLimit) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        std::string reply;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"never answers", "", Outcome::Error},
+        // What arrived before the wait ended is read.
+        {"answers, then holds the connection",
+         Reply("<new>true</new><link>" + std::string(kLink) + "</link>"), Outcome::Update},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VendorTestServer server(c.reply, Behaviour::ReplyThenHold);
+        auto start = Clock::now();
+        RecordingUi ui = RunCheck(server.Port(), querka::kAnswerYes, 300'000);
+        auto elapsed = Clock::now() - start;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(300));
+        EXPECT_LT(elapsed, std::chrono::seconds(3));
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].caption, CaptionOf(c.outcome));
+    }
+}
+
+TEST(CheckForUpdate, RefusedConnectionShowsTheErrorBox) {
+    // A bound socket that does not listen refuses, and keeps the port ours.
+    int bound = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof sa;
+    ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&sa), &length), 0);
+
+    RecordingUi ui = RunCheck(ntohs(sa.sin_port));
+    close(bound);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(ui.boxes[0].caption, "Unable to connect");
+    EXPECT_TRUE(ui.urls.empty());
+}
+
+}  // namespace
