@@ -1,0 +1,90 @@
+// The main window: initialisation, tooltips, command dispatch and closing.
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/main_window.h"
+#include "dns/lookup_command.h"
+#include "dns/lookup_state.h"
+#include "res/resource.h"
+#include "vendor/about.h"
+#include "vendor/icons.h"
+
+namespace querka {
+
+HWND MainWindow = nullptr;
+
+namespace {
+
+HWND ToolTipWindow = nullptr;
+
+BOOL InitMainWindow(HWND window) {
+    PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
+    PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
+    MainWindow = window;
+    KeepListWindows(window);
+    DiscoverNameServer();
+
+    // Not tested: without a tooltip window the messages below go nowhere.
+    ToolTipWindow = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                    Instance, nullptr);
+    SetWindowPos(ToolTipWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageA(ToolTipWindow, TTM_ACTIVATE, TRUE, 0);
+    AddToolTip(IDC_ONLINE_HELP, window, "View program documentation online", ToolTipWindow);
+    AddToolTip(IDC_LOOKUP, window, "Perform lookup", ToolTipWindow);
+    AddToolTip(IDC_ABOUT, window, "About this program", ToolTipWindow);
+    return TRUE;  // the focus goes to the first tab stop, the Domain field
+}
+
+void RunCommand(HWND window, int command) {
+    switch (command) {
+    case IDC_ABOUT:
+        DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialog, 0);
+        break;
+    case IDC_LOOKUP:
+        LookupCommand(LookupState, Panel);
+        break;
+    case IDC_ONLINE_HELP:
+        OnlineHelp(window);
+        break;
+    default:
+        break;  // IDOK (Enter) and IDCANCEL (Escape) among them: nothing
+    }
+}
+
+}  // namespace
+
+void AddToolTip(int controlId, HWND dialog, const char* text, HWND toolTip) {
+    HWND control = GetDlgItem(dialog, controlId);
+    TTTOOLINFOA tool{};
+    tool.cbSize = sizeof(tool);  // the full record, lParam and reserved member included
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = dialog;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<char*>(text);
+    tool.lParam = reinterpret_cast<LPARAM>(control);
+    SendMessageA(toolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return InitMainWindow(window);
+    case WM_COMMAND:
+        if (HIWORD(wParam) == 0) RunCommand(window, LOWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+    case WM_QUERYENDSESSION:
+        // A running worker is not waited for; it ends with the process.
+        WSACleanup();
+        PostQuitMessage(0);
+        DefWindowProcA(window, message, wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace querka

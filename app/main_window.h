@@ -1,0 +1,45 @@
+// The main window of Querka.exe and the routines that belong to it.
+#pragma once
+
+#include <windows.h>
+
+#include "dns/result_panel.h"
+
+namespace querka {
+
+// Set at start-up.
+extern HINSTANCE Instance;
+// Set when the main window initialises; the owner of every message box.
+extern HWND MainWindow;
+
+// The result controls of the main window, written through window messages.
+// Safe to call from the worker thread: every call is a message that Windows
+// carries out on the window's own thread.
+class WindowPanel final : public ResultPanel {
+public:
+    void AppendEntry(ListId list, const char* text) override;
+    void AppendText(ListId list, const char* text) override;
+    void SetField(FieldId field, const char* text) override;
+    void SetStatus(const char* text) override;
+    void ClearResults() override;
+    std::size_t ReadDomainText(char* out, std::size_t capacity) override;
+    std::size_t ReadServerText(char* out, std::size_t capacity) override;
+    void ShowMessage(const char* text, const char* caption) override;
+};
+
+// The one panel of the program.
+extern WindowPanel Panel;
+
+// Keeps the window handles of the four lists (after MainWindow is set).
+void KeepListWindows(HWND window);
+
+// Dialog procedure of dialog template 102.
+INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Fills the server field and the status line with the system's first DNS server.
+void DiscoverNameServer();
+
+// Registers `text` as the tooltip of one control of `dialog`.
+void AddToolTip(int controlId, HWND dialog, const char* text, HWND toolTip);
+
+}  // namespace querka
