@@ -54,3 +54,10 @@ void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion,
                        std::uint32_t minorVersion, OsIdentifierText& out);
 
 }  // namespace querka
+
+#ifdef _WIN32
+namespace querka {
+// Writes OsIdentifier for the version that the running system reports.
+void BuildOsIdentifier();
+}  // namespace querka
+#endif
