@@ -132,7 +132,38 @@ struct Bench {
     }
 };
 
-class ReaderTest : public ::testing::Test, public Bench {};
+// Every reader test runs in a fixed time zone.
+class ReaderTest : public ::testing::Test, public Bench {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        hadTz_ = tz != nullptr;
+        if (hadTz_) savedTz_ = tz;
+        // Five and a half hours east of UTC, no daylight saving.
+        setenv("TZ", "<+0530>-5:30", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
+        tzset();
+    }
+
+    // The text for UTC time `t`, worked out without the local-time conversion.
+    static std::string ExpectedAt(std::time_t t) {
+        t += 5 * 3600 + 30 * 60;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char text[64];
+        std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
+        return text;
+    }
+
+private:
+    bool hadTz_ = false;
+    std::string savedTz_;
+};
+
+using ExpiresTest = ReaderTest;
 
 // The reply to the A query for example.com: an address, a name server and
 // the name server's address, which the owner pointer C0 39 ties to it.
@@ -157,13 +188,9 @@ TEST_F(ReaderTest, AReplyWithGlue) {
     EXPECT_EQ(state.Packet[65], 0);
     EXPECT_EQ(state.Packet[66], 0) << "the glue record carries the claim mark";
     // Expires is the listed address's hour, not the claimed glue's day.
-    char first[32], last[32];
-    std::tm tm{};
-    std::time_t t = before + 3600;
-    std::strftime(first, sizeof first, "%a %b %d %H:%M:%S %Y", localtime_r(&t, &tm));
-    t = after + 3600;
-    std::strftime(last, sizeof last, "%a %b %d %H:%M:%S %Y", localtime_r(&t, &tm));
-    EXPECT_TRUE(panel.Expires == first || panel.Expires == last) << panel.Expires;
+    EXPECT_TRUE(panel.Expires == ExpectedAt(before + 3600) ||
+                panel.Expires == ExpectedAt(after + 3600))
+        << panel.Expires;
 }
 
 TEST_F(ReaderTest, MxReplyShowsOnlyTheExchanger) {
@@ -257,6 +284,7 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         const std::size_t ns1 = r.Rr(kOwner, NS, Cat({Label(3, 'a'), kOwner}));
         const std::size_t ns2 = r.Rr(kOwner, NS, Cat({Label(3, 'b'), kOwner}));
         r.Rr(Ptr(ns1), AAAA, Bytes(16, 1));           // not TYPE 1: not claimed
+        r.Rr(Ptr(ns1), TXT, {3, 'a', 'b', 'c'});      // nor with four bytes of RDATA
         r.Rr(Ptr(ns2), A, {198, 51, 100, 2});
         r.Rr(Ptr(ns1), A, {198, 51, 100, 1});
         r.Rr(Ptr(ns1), A, {198, 51, 100, 9});         // a second match stays an address
@@ -497,36 +525,6 @@ TEST_F(ReaderTest, ReplyFillingTheWholeBuffer) {
 }
 
 // Expires: local time, now plus TTL, in the 24-character form.
-class ExpiresTest : public ReaderTest {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz_ = tz != nullptr;
-        if (hadTz_) savedTz_ = tz;
-        // Five and a half hours east of UTC, no daylight saving.
-        setenv("TZ", "<+0530>-5:30", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
-        tzset();
-    }
-
-    // The text for UTC time `t`, worked out without the local-time conversion.
-    static std::string ExpectedAt(std::time_t t) {
-        t += 5 * 3600 + 30 * 60;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char text[64];
-        std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
-        return text;
-    }
-
-private:
-    bool hadTz_ = false;
-    std::string savedTz_;
-};
-
 TEST_F(ExpiresTest, NowPlusTtlInLocalTime) {
     // A TTL that lands at 12:00:00 UTC on the 5th of next month, or so.
     std::time_t now = std::time(nullptr);
