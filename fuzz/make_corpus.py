@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+The seeds are the replies and texts of the unit tests: the worked replies to
+the A and MX queries for example.com, an SOA reply, a reply that fills the
+whole 512-byte buffer, the names the query builder must accept or refuse,
+and update-server replies with and without their tags.
+"""
+import os
+import struct
+import sys
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def name(dotted):
+    out = b""
+    for label in [l for l in dotted.split(".") if l]:
+        out += bytes([len(label)]) + label.encode()
+    return out + b"\0"
+
+
+def ptr(offset):
+    return bytes([0xC0 | (offset >> 8), offset & 0xFF])
+
+
+def rr(owner, rtype, rdata, ttl=3600):
+    return owner + struct.pack(">HHIH", rtype, 1, ttl, len(rdata)) + rdata
+
+
+HEADER = bytes([0x12, 0x34, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0])
+
+
+def question(qtype, qname="example.com"):
+    return HEADER + name(qname) + struct.pack(">HH", qtype, 1)
+
+
+def a_reply_with_glue():
+    # Address, then a name server whose address record points at its RDATA.
+    q = question(1)
+    body = rr(ptr(12), 1, bytes([192, 0, 2, 10]))
+    body += rr(ptr(12), 2, b"\x03ns1" + ptr(12), 86400)
+    body += rr(ptr(57), 1, bytes([198, 51, 100, 5]), 86400)
+    return q + body
+
+
+def mx_reply():
+    q = question(15)
+    body = rr(ptr(12), 15, b"\x00\x0a\x04mail" + ptr(12))
+    body += rr(ptr(43), 1, bytes([192, 0, 2, 25]))
+    return q + body
+
+
+def soa_reply():
+    q = question(15)
+    rdata = b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20)
+    return q + rr(ptr(12), 6, rdata)
+
+
+def full_reply():
+    """Every kind of record the reader knows, repeated until 512 bytes."""
+    m = bytearray(question(1))
+    ns_names = []
+    i = 0
+    while True:
+        kind = i % 6
+        if kind == 0:
+            rec = rr(ptr(12), 1, bytes([192, 0, 2, i & 0xFF]))
+        elif kind == 1:
+            ns_names.append(len(m) + 12)
+            rec = rr(ptr(12), 2, bytes([3]) + b"ns%d" % (i % 10) + ptr(12), 86400)
+        elif kind == 2:
+            rec = rr(ptr(ns_names[-1]), 1, bytes([198, 51, 100, i & 0xFF]), 86400)
+        elif kind == 3:
+            rec = rr(ptr(12), 15, struct.pack(">H", i) + b"\x02mx" + ptr(12))
+        elif kind == 4:
+            rec = rr(ptr(12), 5, b"\x05alias" + ptr(12))
+        else:
+            rec = rr(ptr(12), 6, b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20))
+        if len(m) + len(rec) > 512:
+            break
+        m += rec
+        i += 1
+    # Pad with one unknown record so that the reply ends exactly at 512.
+    room = 512 - len(m)
+    if room >= 12:
+        m += rr(ptr(12), 16, bytes(room - 12))
+    return bytes(m)
+
+
+def reply_seed(query_type, query_length, reply):
+    return bytes([0 if query_type == 1 else 1]) + struct.pack(">H", query_length) + reply
+
+
+def main():
+    seeds = {
+        "reply_reader": {
+            "a_glue": reply_seed(1, 29, a_reply_with_glue()),
+            "mx": reply_seed(15, 29, mx_reply()),
+            "soa": reply_seed(15, 29, soa_reply()),
+            "full_512": reply_seed(1, 29, full_reply()),
+            "question_only": reply_seed(1, 29, question(1)),
+            "short": reply_seed(1, 29, HEADER),
+            "loop": reply_seed(1, 29, question(1) + rr(ptr(12), 5, ptr(41))),
+            "written_out_owner": reply_seed(1, 29, question(1) + rr(name("example.com"), 1, b"\x0a\0\0\1")),
+        },
+        "query_builder": {
+            "plain": b"example.com",
+            "trailing_dot": b"example.com.",
+            "root": b".",
+            "leading_dot": b".example.com",
+            "double_dot": b"example..com",
+            "label_63": b"x" * 63 + b".com",
+            "label_64": b"x" * 64 + b".com",
+            "long_255": b"a" * 255,
+            "name_253": b".".join([b"x" * 63] * 3 + [b"x" * 61]),
+            "odd_bytes": b"a\\b.c d.\x7f\xff",
+        },
+        "update_reply": {
+            "update": b"\xff" + b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                      b"<new>true</new><link>http://www.querka.example/download.html</link>\n",
+            "no_update": b"\xff" + b"HTTP/1.0 200 OK\r\n\r\n<new>false</new>\n",
+            "link_first": b"\x10" + b"<link>https://a.example/x</link><new>TRUE</new>\n",
+            "error_page": b"\xff" + b"HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>",
+            "cut_after_tag": b"\xff" + b"<new>",
+            "link_in_link": b"\x03" + b"<new>t</new><link>http://x/link/</link>.",
+        },
+    }
+    for target, files in seeds.items():
+        folder = os.path.join(ROOT, target)
+        os.makedirs(folder, exist_ok=True)
+        for file_name, data in files.items():
+            with open(os.path.join(folder, file_name), "wb") as f:
+                f.write(data)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

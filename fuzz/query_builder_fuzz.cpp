@@ -1,0 +1,133 @@
+// Any text as the Domain field (cut to 255 characters). The encoder must
+// accept exactly the names DNS can carry, leave EncodedName alone when it
+// refuses one, and the queries built from an accepted name must be well
+// formed and carry the name so that the reply reader decodes it back.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dns/lookup_state.h"
+#include "dns/reply_reader.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// The label form the text should get, or false when DNS cannot carry it.
+bool ExpectedName(std::string_view text, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (text.empty()) return false;
+    if (text == ".") {
+        out.push_back(0);
+        return true;
+    }
+    if (text.back() == '.') text.remove_suffix(1);
+    for (;;) {
+        const std::size_t dot = text.find('.');
+        const std::string_view label = text.substr(0, dot);
+        if (label.empty() || label.size() > 63) return false;
+        out.push_back(static_cast<std::uint8_t>(label.size()));
+        out.insert(out.end(), label.begin(), label.end());
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    out.push_back(0);
+    return out.size() <= 255;
+}
+
+// Undoes the shown form of DecodeName ("." between labels, "\." "\\" "\DDD"
+// inside them) back into label form.
+std::vector<std::uint8_t> Reencode(const char* shown) {
+    std::vector<std::uint8_t> out;
+    if (*shown == '\0') {
+        out.push_back(0);
+        return out;
+    }
+    std::size_t lengthAt = 0;
+    out.push_back(0);
+    for (const char* p = shown; *p != '\0'; ++p) {
+        std::uint8_t c = static_cast<std::uint8_t>(*p);
+        if (c == '.') {
+            lengthAt = out.size();
+            out.push_back(0);
+            continue;
+        }
+        if (c == '\\') {
+            if (p[1] >= '0' && p[1] <= '9') {
+                c = static_cast<std::uint8_t>((p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0'));
+                p += 3;
+            } else {
+                c = static_cast<std::uint8_t>(*++p);
+            }
+        }
+        out.push_back(c);
+        ++out[lengthAt];
+    }
+    out.push_back(0);
+    return out;
+}
+
+std::uint16_t U16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static querka::LookupStateRecord state;
+    // What the Lookup command does with the field: at most 255 characters.
+    state.DomainText.fill(0);
+    std::memcpy(state.DomainText.data(), data, size < 255 ? size : 255);
+    const std::string_view text(state.DomainText.data(), ::strnlen(state.DomainText.data(), 255));
+
+    // A stale name, to see that a refusal leaves it as it was.
+    state.EncodedName.fill(0x5A);
+    state.EncodedName[state.EncodedName.size() - 1] = 0;
+    const auto before = state.EncodedName;
+
+    std::vector<std::uint8_t> expected;
+    const bool carried = ExpectedName(text, expected);
+    const bool accepted = querka::EncodeQueryName(state);
+    Check(accepted == carried);
+    if (!accepted) {
+        Check(state.EncodedName == before);
+        return 0;
+    }
+    Check(std::memcmp(state.EncodedName.data(), expected.data(), expected.size()) == 0);
+    const std::size_t k = expected.size();  // QNAME with its zero byte
+
+    for (const std::int32_t type : {querka::kTypeA, querka::kTypeMX}) {
+        querka::BuildQuery(state, type);
+        Check(state.QueryType == type);
+        Check(state.QueryLength == k - 1 + 17);
+        Check(state.QueryLength <= 273 && 2u + state.QueryLength <= querka::kPacketSize);
+
+        std::uint16_t lengthField = 0;
+        std::memcpy(&lengthField, state.Packet.data(), sizeof lengthField);
+        Check(lengthField == state.QueryLength);
+
+        const std::uint8_t* m = state.Packet.data() + 2;
+        Check(U16(m) == state.QueryId);
+        Check(m[2] == 0x01 && m[3] == 0x00);
+        Check(U16(m + 4) == 1 && U16(m + 6) == 0 && U16(m + 8) == 0 && U16(m + 10) == 0);
+        Check(std::memcmp(m + 12, expected.data(), k) == 0);
+        Check(U16(m + 12 + k) == type && U16(m + 14 + k) == 1);
+
+        // The question as the reader sees it in a reply.
+        const std::span<const std::uint8_t> message(m, state.QueryLength);
+        std::size_t next = 0;
+        Check(querka::SkipName(message, 12, next) && next == 12 + k);
+        querka::NameText shown;
+        Check(querka::DecodeName(message, 12, false, shown, next) == querka::NameResult::Ok);
+        Check(next == 12 + k);
+        Check(Reencode(shown.data()) == expected);
+    }
+    return 0;
+}

@@ -1,0 +1,67 @@
+// Any bytes as a reply. Input: one byte that picks the query type (bit 0: MX,
+// else A), the query length as two bytes high first, then the reply (at most
+// 512 bytes; more is ignored). The reader must stay inside the received
+// bytes: the same reply read with a zero tail and with a hostile tail behind
+// it in the buffer must show exactly the same.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "dns/lookup_state.h"
+#include "dns/reply_reader.h"
+#include "dns/text_panel.h"
+
+namespace {
+
+constexpr std::size_t kPrefixSize = 3;
+
+// A tail that would be read as records and names if the reader ran past the
+// reply: an address record with a pointer owner, then pointers.
+constexpr std::uint8_t kBait[] = {0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E,
+                                  0x10, 0x00, 0x04, 0x0A, 0x0A, 0x0A, 0x0A, 0xC0};
+
+void Read(querka::LookupStateRecord& state, querka::TextPanel& panel, const std::uint8_t* reply,
+          std::size_t length, bool baitTail) {
+    for (std::size_t i = 0; i < querka::kPacketSize; ++i) {
+        state.Packet[i] = baitTail ? kBait[i % sizeof kBait] : 0;
+    }
+    std::memcpy(state.Packet.data(), reply, length);
+    state.ReplyLength = length;
+    querka::ResponseReader(state, panel);
+}
+
+bool SameShown(const querka::TextPanel& a, const querka::TextPanel& b) {
+    // Expires holds the clock's reading; only whether it was set must agree.
+    return a.IpAddresses == b.IpAddresses && a.MxServers == b.MxServers &&
+           a.AliasNames == b.AliasNames && a.NameServers == b.NameServers &&
+           a.NsAdmin == b.NsAdmin && a.Status == b.Status &&
+           a.Expires.empty() == b.Expires.empty();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < kPrefixSize) {
+        return -1;
+    }
+    static querka::LookupStateRecord state;
+    state.QueryType = (data[0] & 1) != 0 ? querka::kTypeMX : querka::kTypeA;
+    state.QueryLength = static_cast<std::uint16_t>((data[1] << 8) | data[2]);
+    state.ServerAddress = 0x7F000035;
+    const std::uint8_t* reply = data + kPrefixSize;
+    const std::size_t length = std::min(size - kPrefixSize, querka::kPacketSize);
+
+    querka::TextPanel zeroTail;
+    querka::TextPanel baitTail;
+    Read(state, zeroTail, reply, length, false);
+    Read(state, baitTail, reply, length, true);
+    if (!SameShown(zeroTail, baitTail)) {
+        std::abort();  // something behind the received bytes was read
+    }
+    if (zeroTail.Status != "Results From 127.0.0.53") {
+        std::abort();
+    }
+    return 0;
+}
