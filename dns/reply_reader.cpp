@@ -283,7 +283,10 @@ NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset,
         if (octets > kMaxNameOctets) {
             return NameResult::Bad;
         }
-        if (labels > 0 && out + 1 < text.size()) {
+        if (labels > 0) {
+            if (out + 1 >= text.size()) {
+                return NameResult::Bad;
+            }
             text[out++] = (mailbox && labels == 1) ? '@' : '.';
         }
         const bool plainDot = mailbox && labels == 0;

@@ -40,8 +40,8 @@ bool SkipName(std::span<const std::uint8_t> message, std::size_t offset, std::si
 // With `mailbox` the first label is the local part of an address: its dots
 // stay plain and the first join is "@". The root name is the empty text.
 // Every pointer must lead strictly backwards, before every label read so
-// far, and the name may hold at most 255 octets. `next` as for SkipName
-// (left alone when the in-place part cannot be read).
+// far, and the name may hold at most 255 octets. On Ok, `next` is the offset
+// behind the name in place, as SkipName gives it.
 NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset, bool mailbox,
                       NameText& text, std::size_t& next);
 
