@@ -1,0 +1,187 @@
+// Timings of the query builder and the reply reader, and a count of the heap
+// allocations that reading a reply makes (it must make none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "dns/lookup_state.h"
+#include "dns/reply_reader.h"
+#include "dns/text_panel.h"
+
+namespace {
+
+std::atomic<std::size_t> g_allocations{0};
+
+}  // namespace
+
+// Every C++ heap allocation of the program passes through here and is counted.
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using querka::LookupStateRecord;
+
+// A panel that drops everything: what remains is the reader's own work.
+class NullPanel : public querka::ResultPanel {
+public:
+    void AppendEntry(querka::ListId, const char*) override { ++calls; }
+    void AppendText(querka::ListId, const char*) override { ++calls; }
+    void SetField(querka::FieldId, const char*) override { ++calls; }
+    void SetStatus(const char*) override { ++calls; }
+    void ClearResults() override {}
+    std::size_t ReadDomainText(char*, std::size_t) override { return 0; }
+    std::size_t ReadServerText(char*, std::size_t) override { return 0; }
+    void ShowMessage(const char*, const char*) override {}
+    std::size_t calls = 0;
+};
+
+// A seed of the reply reader's fuzz corpus: one byte for the query type, the
+// query length (two bytes, high first), then the reply.
+struct Seed {
+    std::int32_t queryType = querka::kTypeA;
+    std::uint16_t queryLength = 0;
+    std::vector<std::uint8_t> reply;
+};
+
+Seed LoadSeed(const char* name) {
+    const std::string path = std::string(QUERKA_REPLY_CORPUS) + "/" + name;
+    Seed seed;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::exit(2);
+    }
+    std::uint8_t buffer[3 + querka::kPacketSize] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    if (n < 3) std::exit(2);
+    seed.queryType = (buffer[0] & 1) != 0 ? querka::kTypeMX : querka::kTypeA;
+    seed.queryLength = static_cast<std::uint16_t>((buffer[1] << 8) | buffer[2]);
+    seed.reply.assign(buffer + 3, buffer + n);
+    return seed;
+}
+
+// The state as the worker leaves it when the reply has arrived.
+void Receive(LookupStateRecord& state, const Seed& seed) {
+    std::memset(state.Packet.data(), 0, querka::kPacketSize);
+    std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
+    state.ReplyLength = seed.reply.size();
+    state.QueryType = seed.queryType;
+    state.QueryLength = seed.queryLength;
+    state.ServerAddress = 0x7F000035;
+}
+
+// Reads the reply anew each round: the reader marks the glue records it
+// claims in the buffer, so the buffer is restored first.
+template <typename Panel>
+void ReadReply(benchmark::State& run, const char* seedName) {
+    const Seed seed = LoadSeed(seedName);
+    static LookupStateRecord state;
+    Panel panel;
+    for (auto _ : run) {
+        std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
+        state.ReplyLength = seed.reply.size();
+        state.QueryType = seed.queryType;
+        state.QueryLength = seed.queryLength;
+        querka::ResponseReader(state, panel);
+        benchmark::DoNotOptimize(state.Packet.data());
+        if constexpr (std::is_same_v<Panel, querka::TextPanel>) panel.ClearResults();
+    }
+    run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * seed.reply.size()));
+}
+
+void BM_ResponseReader_Full512(benchmark::State& run) { ReadReply<NullPanel>(run, "full_512"); }
+void BM_ResponseReader_AWithGlue(benchmark::State& run) { ReadReply<NullPanel>(run, "a_glue"); }
+void BM_ResponseReader_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx"); }
+// With the in-memory panel of querka-cli, which copies every text it is given.
+void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
+    ReadReply<querka::TextPanel>(run, "full_512");
+}
+
+void BM_BuildQuery(benchmark::State& run, const char* domain, std::int32_t type) {
+    static LookupStateRecord state;
+    std::snprintf(state.DomainText.data(), state.DomainText.size(), "%s", domain);
+    if (!querka::EncodeQueryName(state)) {
+        run.SkipWithError("name refused");
+        return;
+    }
+    for (auto _ : run) {
+        querka::BuildQuery(state, type);
+        benchmark::DoNotOptimize(state.Packet.data());
+    }
+}
+
+void BM_EncodeQueryName(benchmark::State& run) {
+    static LookupStateRecord state;
+    std::snprintf(state.DomainText.data(), state.DomainText.size(), "%s", "www.example.com");
+    for (auto _ : run) {
+        benchmark::DoNotOptimize(querka::EncodeQueryName(state));
+    }
+}
+
+BENCHMARK(BM_ResponseReader_Full512);
+BENCHMARK(BM_ResponseReader_AWithGlue);
+BENCHMARK(BM_ResponseReader_Mx);
+BENCHMARK(BM_ResponseReader_Full512_TextPanel);
+BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
+BENCHMARK_CAPTURE(BM_BuildQuery, MX_example_com, "example.com", querka::kTypeMX);
+BENCHMARK_CAPTURE(BM_BuildQuery, A_253_octets,
+                  "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa."
+                  "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb."
+                  "ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc."
+                  "ddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd",
+                  querka::kTypeA);
+BENCHMARK(BM_EncodeQueryName);
+
+// Reads each seed reply once with the allocation counter watching. Fails when
+// the reader took anything from the heap or showed nothing.
+bool ReaderAllocatesNothing() {
+    bool ok = true;
+    for (const char* name : {"full_512", "a_glue", "mx", "soa"}) {
+        const Seed seed = LoadSeed(name);
+        static LookupStateRecord state;
+        NullPanel panel;
+        Receive(state, seed);
+        querka::ResponseReader(state, panel);  // first call: the time zone is loaded
+        Receive(state, seed);
+        const std::size_t before = g_allocations.load();
+        querka::ResponseReader(state, panel);
+        const std::size_t taken = g_allocations.load() - before;
+        std::printf("heap allocations reading %s (%zu bytes): %zu\n", name, seed.reply.size(),
+                    taken);
+        ok = ok && taken == 0 && panel.calls >= 2;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!ReaderAllocatesNothing()) {
+        std::fprintf(stderr, "the reply reader allocated from the heap\n");
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
