@@ -1,0 +1,621 @@
+// qk-driver: works a running Querka window through window messages, as a person
+// would, and checks what it shows. Reads a small script from the files named on
+// the command line (or from stdin), one command per line; prints one line per
+// command and stops with exit code 1 at the first failed check.
+//
+//   window "caption"              wait for a dialog window with this caption; it becomes current
+//   timeout MS                    time limit of every wait that follows (default 10000)
+//   sleep MS
+//   set ID "text"                 WM_SETTEXT to a control
+//   get ID                        print a control's text
+//   expect ID "text"              the control's text now equals text
+//   wait ID "text"                wait until the control's text equals text
+//   expires ID SECONDS            the control holds a local time about SECONDS from now
+//   click ID                      BM_CLICK, returns when the command has run
+//   post-click ID                 BM_CLICK posted (for commands that open modal windows)
+//   caret ID POS                  put a control's caret at POS
+//   key ID return|escape|space    give the control the focus and press the key
+//   focus-is ID                   the keyboard focus is on the control
+//   box "caption" "text"          wait for a message box of the window's process, owned by
+//                                 the current window; check its text and press OK
+//   no-box "caption" MS           no such message box appears within MS
+//   close                         post WM_CLOSE to the current window
+//   gone                          wait until the current window is gone
+//   alive                         the current window still exists
+//   rect                          print the window's screen rectangle: rect X Y W H
+//   tooltips N                    the window owns a topmost tooltip window with N tools
+//   template "exe" ID             load dialog template ID from the program for the checks below
+//   dialog STYLE CX CY POINTS "font" "caption" ITEMS
+//                                 the template's header, and the live window's caption, style and size
+//   control N ID CLASS X Y W H STYLE "text" ["live text"]
+//                                 template item N (from 1) exactly, and the live control: class,
+//                                 text (the template's unless given), style bits and position
+//                                 (MapDialogRect) in the window
+//   live on|off                   whether dialog and control also check the live window (default on)
+//   children N                    the window has N child windows
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+HWND Win = nullptr;
+DWORD TimeoutMs = 10000;
+int Failures = 0;
+bool Live = true;  // `control` and `dialog` also check the live window
+
+struct TemplateItem {
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    short X = 0, Y = 0, W = 0, H = 0;
+    int Id = 0;
+    std::string Class;
+    std::string Text;
+};
+
+struct Template {
+    bool Loaded = false;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    short Cx = 0, Cy = 0;
+    int Points = 0;
+    std::string Font;
+    std::string Caption;
+    std::string Menu;
+    std::string ClassName;
+    std::vector<TemplateItem> Items;
+    HWND Reference = nullptr;  // a hidden copy of the dialog, for MapDialogRect
+};
+
+Template Dlg;
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        switch (c) {
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20) {
+                char hex[8];
+                std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+                out += hex;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
+}
+
+bool Ok(const std::string& what) {
+    std::printf("ok   %s\n", what.c_str());
+    std::fflush(stdout);
+    return true;
+}
+
+bool Fail(const std::string& what) {
+    std::printf("FAIL %s\n", what.c_str());
+    std::fflush(stdout);
+    ++Failures;
+    return false;
+}
+
+// Splits a line into words; "quoted text" with \r \n \t \" \\ escapes is one word.
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= line.size() || line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') {
+                char c = line[i++];
+                if (c == '\\' && i < line.size()) {
+                    char e = line[i++];
+                    c = e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e;
+                }
+                word += c;
+            }
+            ++i;
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+        }
+        words.push_back(word);
+    }
+    return words;
+}
+
+long Number(const std::string& word) {
+    return std::strtol(word.c_str(), nullptr, 0);
+}
+
+std::string Text(HWND window) {
+    std::vector<char> buffer(65536);
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                             SMTO_NORMAL, TimeoutMs, &length)) {
+        return "<no answer>";
+    }
+    return std::string(buffer.data(), std::strlen(buffer.data()));
+}
+
+std::string ClassOf(HWND window) {
+    char name[128] = {};
+    GetClassNameA(window, name, sizeof(name));
+    return name;
+}
+
+HWND Control(int id) {
+    return GetDlgItem(Win, id);
+}
+
+bool NeedWindow() {
+    if (Win != nullptr && IsWindow(Win)) return true;
+    return Fail("no current window");
+}
+
+template <typename Check>
+bool WaitFor(Check check) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (check()) return true;
+        if (GetTickCount() - start >= TimeoutMs) return false;
+        Sleep(50);
+    }
+}
+
+struct FindArgs {
+    const char* Caption;
+    DWORD Process;  // 0: any
+    HWND Found;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
+    auto* args = reinterpret_cast<FindArgs*>(param);
+    if (ClassOf(window) != "#32770") return TRUE;
+    if (args->Process != 0) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != args->Process) return TRUE;
+    }
+    char caption[256] = {};
+    GetWindowTextA(window, caption, sizeof(caption));
+    if (std::strcmp(caption, args->Caption) != 0 || !IsWindowVisible(window)) return TRUE;
+    args->Found = window;
+    return FALSE;
+}
+
+HWND FindTopDialog(const std::string& caption, DWORD process) {
+    FindArgs args{caption.c_str(), process, nullptr};
+    EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&args));
+    return args.Found;
+}
+
+DWORD ProcessOf(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// The message box text: the static control that is not the icon.
+std::string BoxText(HWND box) {
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_stricmp(ClassOf(child).c_str(), "Static") != 0) continue;
+        LONG style = GetWindowLongA(child, GWL_STYLE);
+        if ((style & SS_TYPEMASK) == SS_ICON) continue;
+        std::string text = Text(child);
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- templates
+
+std::string ReadSzOrOrd(const WORD*& p) {
+    if (*p == 0xFFFF) {
+        WORD ordinal = p[1];
+        p += 2;
+        return "#" + std::to_string(ordinal);
+    }
+    std::string text;
+    while (*p != 0) text += static_cast<char>(*p++ & 0xFF);
+    ++p;
+    return text;
+}
+
+std::string AtomClass(const std::string& name) {
+    static const char* const kNames[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+    if (name.size() > 1 && name[0] == '#') {
+        long atom = std::strtol(name.c_str() + 1, nullptr, 10);
+        if (atom >= 0x80 && atom <= 0x85) return kNames[atom - 0x80];
+    }
+    return name;
+}
+
+INT_PTR CALLBACK ReferenceDialog(HWND, UINT message, WPARAM, LPARAM) {
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+bool LoadTemplate(const std::string& exe, int id) {
+    HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) return Fail("template: cannot load " + exe);
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5));  // RT_DIALOG
+    if (resource == nullptr) return Fail("template: no dialog " + std::to_string(id) + " in " + exe);
+    auto* base = static_cast<const BYTE*>(LockResource(LoadResource(module, resource)));
+    auto* header = reinterpret_cast<const DLGTEMPLATE*>(base);
+    if (*reinterpret_cast<const WORD*>(base + 2) == 0xFFFF) return Fail("template: extended template, expected plain");
+
+    Dlg = Template{};
+    Dlg.Style = header->style;
+    Dlg.ExStyle = header->dwExtendedStyle;
+    Dlg.Cx = header->cx;
+    Dlg.Cy = header->cy;
+    const WORD* p = reinterpret_cast<const WORD*>(header + 1);
+    Dlg.Menu = ReadSzOrOrd(p);
+    Dlg.ClassName = ReadSzOrOrd(p);
+    Dlg.Caption = ReadSzOrOrd(p);
+    if (Dlg.Style & DS_SETFONT) {
+        Dlg.Points = *p++;
+        Dlg.Font = ReadSzOrOrd(p);
+    }
+    for (int i = 0; i < header->cdit; ++i) {
+        auto at = reinterpret_cast<std::uintptr_t>(p);
+        p = reinterpret_cast<const WORD*>((at + 3) & ~std::uintptr_t{3});
+        auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
+        TemplateItem entry;
+        entry.Style = item->style;
+        entry.ExStyle = item->dwExtendedStyle;
+        entry.X = item->x;
+        entry.Y = item->y;
+        entry.W = item->cx;
+        entry.H = item->cy;
+        entry.Id = static_cast<short>(item->id);
+        p = reinterpret_cast<const WORD*>(item + 1);
+        entry.Class = AtomClass(ReadSzOrOrd(p));
+        entry.Text = ReadSzOrOrd(p);
+        WORD extra = *p++;
+        p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
+        Dlg.Items.push_back(entry);
+    }
+    // The same template in this process, never shown: its MapDialogRect uses the
+    // dialog font's base units, as the program's window does.
+    DLGTEMPLATE* copy = static_cast<DLGTEMPLATE*>(std::malloc(SizeofResource(module, resource)));
+    std::memcpy(copy, base, SizeofResource(module, resource));
+    copy->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    Dlg.Reference = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), copy, nullptr, ReferenceDialog, 0);
+    std::free(copy);
+    if (Dlg.Reference == nullptr) return Fail("template: cannot create a reference dialog");
+    Dlg.Loaded = true;
+    return Ok("template " + std::to_string(id) + " of " + exe + ": " + std::to_string(Dlg.Items.size()) + " items");
+}
+
+// Pixels of a place in dialog units. The dialog manager converts position and
+// size each on its own (not the right and bottom edges), and so does this.
+RECT DialogRect(int x, int y, int w, int h) {
+    RECT r{x, y, w, h};
+    MapDialogRect(Dlg.Reference, &r);
+    return RECT{r.left, r.top, r.left + r.right, r.top + r.bottom};
+}
+
+std::string Hex(DWORD value) {
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08lx", static_cast<unsigned long>(value));
+    return text;
+}
+
+std::string RectText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+           std::to_string(r.bottom - r.top);
+}
+
+bool CheckDialog(const std::vector<std::string>& a) {
+    if (!Dlg.Loaded || a.size() < 8) return Fail("dialog: usage or no template");
+    std::string what = "dialog \"" + Dlg.Caption + "\"";
+    DWORD style = static_cast<DWORD>(std::strtoul(a[1].c_str(), nullptr, 0));
+    if (Dlg.Style != style) return Fail(what + ": template style " + Hex(Dlg.Style) + ", expected " + Hex(style));
+    if (Dlg.ExStyle != 0) return Fail(what + ": template has extended style " + Hex(Dlg.ExStyle));
+    if (Dlg.Cx != Number(a[2]) || Dlg.Cy != Number(a[3]))
+        return Fail(what + ": template size " + std::to_string(Dlg.Cx) + "x" + std::to_string(Dlg.Cy));
+    if (Dlg.Points != Number(a[4]) || Dlg.Font != a[5])
+        return Fail(what + ": font " + std::to_string(Dlg.Points) + " \"" + Dlg.Font + "\"");
+    if (Dlg.Caption != a[6]) return Fail(what + ": caption differs, expected \"" + a[6] + "\"");
+    if (Dlg.Menu != "" || Dlg.ClassName != "")
+        return Fail(what + ": menu \"" + Dlg.Menu + "\" class \"" + Dlg.ClassName + "\"");
+    if (static_cast<long>(Dlg.Items.size()) != Number(a[7]))
+        return Fail(what + ": " + std::to_string(Dlg.Items.size()) + " items, expected " + a[7]);
+    if (!Live) return Ok(what + ": template header as expected");
+    if (!NeedWindow()) return false;
+    char caption[256] = {};
+    GetWindowTextA(Win, caption, sizeof(caption));
+    if (a[6] != caption) return Fail(what + ": live caption \"" + caption + "\"");
+    DWORD live = static_cast<DWORD>(GetWindowLongA(Win, GWL_STYLE));
+    DWORD windowBits = style & 0xFFFF0000u;
+    if ((live & windowBits) != windowBits || (live & (WS_MAXIMIZEBOX | WS_THICKFRAME)) != (style & (WS_MAXIMIZEBOX | WS_THICKFRAME)))
+        return Fail(what + ": live style " + Hex(live) + ", expected the bits of " + Hex(style));
+    RECT client{};
+    GetClientRect(Win, &client);
+    RECT expected = DialogRect(0, 0, Dlg.Cx, Dlg.Cy);
+    if (client.right != expected.right || client.bottom != expected.bottom)
+        return Fail(what + ": client area " + RectText(client) + ", expected " + RectText(expected));
+    return Ok(what + ": style, size " + RectText(client) + ", font, caption and " + a[7] + " items");
+}
+
+HWND NthChild(std::size_t n) {
+    HWND child = GetWindow(Win, GW_CHILD);
+    for (std::size_t i = 1; child != nullptr && i < n; ++i) child = GetWindow(child, GW_HWNDNEXT);
+    return child;
+}
+
+bool CheckControl(const std::vector<std::string>& a) {
+    if (!Dlg.Loaded || a.size() < 10) return Fail("control: usage or no template");
+    std::size_t n = static_cast<std::size_t>(Number(a[1]));
+    std::string what = "control " + a[1] + " (" + a[2] + " \"" + Escape(a[9]) + "\")";
+    if (n < 1 || n > Dlg.Items.size()) return Fail(what + ": no such item");
+    const TemplateItem& item = Dlg.Items[n - 1];
+    DWORD style = static_cast<DWORD>(std::strtoul(a[8].c_str(), nullptr, 0));
+    if (item.Id != Number(a[2])) return Fail(what + ": template ID " + std::to_string(item.Id));
+    if (_stricmp(item.Class.c_str(), a[3].c_str()) != 0) return Fail(what + ": template class " + item.Class);
+    if (item.X != Number(a[4]) || item.Y != Number(a[5]) || item.W != Number(a[6]) || item.H != Number(a[7]))
+        return Fail(what + ": template place " + std::to_string(item.X) + "," + std::to_string(item.Y) + " " +
+                    std::to_string(item.W) + "x" + std::to_string(item.H));
+    if (item.Style != style) return Fail(what + ": template style " + Hex(item.Style) + ", expected " + Hex(style));
+    if (item.ExStyle != 0) return Fail(what + ": template extended style " + Hex(item.ExStyle));
+    if (item.Text != a[9]) return Fail(what + ": template text \"" + Escape(item.Text) + "\"");
+
+    if (!Live) return Ok(what + ": template item as expected");
+    if (!NeedWindow()) return false;
+    HWND live = NthChild(n);  // the dialog manager creates the controls in template order
+    if (live == nullptr || GetDlgCtrlID(live) != static_cast<int>(static_cast<WORD>(item.Id)))
+        return Fail(what + ": live child " + std::to_string(n) + " is not this control");
+    if (_stricmp(ClassOf(live).c_str(), a[3].c_str()) != 0) return Fail(what + ": live class " + ClassOf(live));
+    DWORD liveStyle = static_cast<DWORD>(GetWindowLongA(live, GWL_STYLE));
+    // The dialog manager draws an edit control's border as a sunken client edge.
+    if ((GetWindowLongA(live, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) && _stricmp(item.Class.c_str(), "Edit") == 0)
+        liveStyle |= WS_BORDER;
+    // Window bits must match; of the control's own bits, all of the template's must be there
+    // (a push button becomes the default button only while it has the focus).
+    DWORD windowMask = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | WS_GROUP | WS_DISABLED;
+    DWORD controlBits = style & 0xFFFFu;
+    if ((liveStyle & windowMask) != (style & windowMask) || (liveStyle & controlBits) != controlBits)
+        return Fail(what + ": live style " + Hex(liveStyle) + ", expected " + Hex(style));
+    const std::string& liveText = a.size() > 10 ? a[10] : a[9];
+    if (liveText.empty() || liveText[0] != '#') {
+        std::string text = Text(live);
+        if (text != liveText) return Fail(what + ": live text \"" + Escape(text) + "\"");
+    }
+    RECT rect{};
+    GetWindowRect(live, &rect);
+    MapWindowPoints(nullptr, Win, reinterpret_cast<POINT*>(&rect), 2);
+    RECT expected = DialogRect(item.X, item.Y, item.W, item.H);
+    if (!EqualRect(&rect, &expected))
+        return Fail(what + ": live place " + RectText(rect) + ", expected " + RectText(expected));
+    return Ok(what + ": template and live control agree, at " + RectText(rect));
+}
+
+// ---------------------------------------------------------------- other checks
+
+// "Wed Jan 05 09:03:07 2026" -> seconds since the epoch (local time), or -1.
+long long ParseLocalTime(const std::string& text) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char day[4] = {}, month[4] = {};
+    int mday = 0, hour = 0, minute = 0, second = 0, year = 0, used = 0;
+    if (text.size() != 24 || std::sscanf(text.c_str(), "%3s %3s %2d %2d:%2d:%2d %4d%n", day, month, &mday, &hour,
+                                          &minute, &second, &year, &used) != 7 || used != 24 ||
+        text[8] == ' ') {
+        return -1;
+    }
+    std::tm tm{};
+    tm.tm_mon = -1;
+    for (int i = 0; i < 12; ++i)
+        if (std::strcmp(month, kMonths[i]) == 0) tm.tm_mon = i;
+    tm.tm_mday = mday;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_year = year - 1900;
+    tm.tm_isdst = -1;
+    if (tm.tm_mon < 0) return -1;
+    std::time_t t = std::mktime(&tm);
+    std::tm* check = std::localtime(&t);
+    if (check == nullptr || std::strcmp(kDays[check->tm_wday], day) != 0) return -1;
+    return static_cast<long long>(t);
+}
+
+bool Run(const std::vector<std::string>& a) {
+    const std::string& c = a[0];
+    auto need = [&](std::size_t n) {
+        if (a.size() >= n) return true;
+        Fail(c + ": too few arguments");
+        return false;
+    };
+    if (c == "timeout") return need(2) && (TimeoutMs = static_cast<DWORD>(Number(a[1])), true);
+    if (c == "sleep") return need(2) && (Sleep(static_cast<DWORD>(Number(a[1]))), true);
+    if (c == "window") {
+        if (!need(2)) return false;
+        HWND found = nullptr;
+        if (!WaitFor([&] { return (found = FindTopDialog(a[1], 0)) != nullptr; }))
+            return Fail("window \"" + a[1] + "\" did not appear");
+        Win = found;
+        return Ok("window \"" + a[1] + "\"");
+    }
+    if (c == "template") return need(3) && LoadTemplate(a[1], static_cast<int>(Number(a[2])));
+    if (c == "live") return need(2) && (Live = a[1] != "off", Ok("live checks " + a[1]));
+    if (c == "dialog") return CheckDialog(a);
+    if (c == "control") return CheckControl(a);
+    if (!NeedWindow()) return false;
+    if (c == "set") {
+        if (!need(3)) return false;
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutA(Control(static_cast<int>(Number(a[1]))), WM_SETTEXT, 0,
+                                 reinterpret_cast<LPARAM>(a[2].c_str()), SMTO_NORMAL, TimeoutMs, &result))
+            return Fail("set " + a[1] + ": no answer");
+        return Ok("set " + a[1] + " \"" + Escape(a[2]) + "\"");
+    }
+    if (c == "get") {
+        if (!need(2)) return false;
+        std::printf("text %s \"%s\"\n", a[1].c_str(), Escape(Text(Control(static_cast<int>(Number(a[1]))))).c_str());
+        return true;
+    }
+    if (c == "expect" || c == "wait") {
+        if (!need(3)) return false;
+        HWND control = Control(static_cast<int>(Number(a[1])));
+        std::string text;
+        bool same = c == "expect" ? (text = Text(control)) == a[2]
+                                  : WaitFor([&] { return (text = Text(control)) == a[2]; });
+        if (!same) return Fail(c + " " + a[1] + " \"" + Escape(a[2]) + "\", but it holds \"" + Escape(text) + "\"");
+        return Ok(c + " " + a[1] + " \"" + Escape(a[2]) + "\"");
+    }
+    if (c == "expires") {
+        if (!need(3)) return false;
+        std::string text = Text(Control(static_cast<int>(Number(a[1]))));
+        long long when = ParseLocalTime(text);
+        long long expected = static_cast<long long>(std::time(nullptr)) + Number(a[2]);
+        if (when < 0 || when > expected + 2 || when < expected - 30)
+            return Fail("expires " + a[1] + ": \"" + Escape(text) + "\" is not the local time " + a[2] + " s from now");
+        return Ok("expires " + a[1] + " \"" + text + "\"");
+    }
+    if (c == "click" || c == "post-click") {
+        if (!need(2)) return false;
+        HWND button = Control(static_cast<int>(Number(a[1])));
+        if (button == nullptr) return Fail(c + " " + a[1] + ": no such control");
+        if (c == "post-click") {
+            PostMessageA(button, BM_CLICK, 0, 0);
+        } else {
+            DWORD_PTR result = 0;
+            if (!SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
+                return Fail("click " + a[1] + ": no answer");
+        }
+        return Ok(c + " " + a[1]);
+    }
+    if (c == "caret") {
+        if (!need(3)) return false;
+        WPARAM pos = static_cast<WPARAM>(Number(a[2]));
+        SendMessageA(Control(static_cast<int>(Number(a[1]))), EM_SETSEL, pos, static_cast<LPARAM>(pos));
+        return Ok("caret " + a[1] + " at " + a[2]);
+    }
+    if (c == "key" || c == "focus-is") {
+        if (!need(2)) return false;
+        HWND control = Control(static_cast<int>(Number(a[1])));
+        auto focused = [&] {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof(info);
+            return GetGUIThreadInfo(GetWindowThreadProcessId(Win, nullptr), &info) && info.hwndFocus == control;
+        };
+        if (c == "focus-is") return focused() ? Ok("focus on " + a[1]) : Fail("focus is not on " + a[1]);
+        if (!need(3)) return false;
+        PostMessageA(Win, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+        if (!WaitFor(focused)) return Fail("key: " + a[1] + " did not get the focus");
+        WPARAM key = a[2] == "return" ? VK_RETURN : a[2] == "escape" ? VK_ESCAPE : a[2] == "space" ? VK_SPACE : 0;
+        if (key == 0) return Fail("key: unknown key " + a[2]);
+        UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
+        PostMessageA(control, WM_KEYDOWN, key, 1 | (static_cast<LPARAM>(scan) << 16));
+        if (key != VK_ESCAPE && key != VK_SPACE) PostMessageA(control, WM_CHAR, key == VK_RETURN ? '\r' : ' ', 1);
+        PostMessageA(control, WM_KEYUP, key, 1 | (static_cast<LPARAM>(scan) << 16) | (3u << 30));
+        return Ok("key " + a[2] + " on " + a[1]);
+    }
+    if (c == "box" || c == "no-box") {
+        if (!need(3)) return false;
+        DWORD process = ProcessOf(Win);
+        HWND box = nullptr;
+        if (c == "no-box") {
+            DWORD saved = TimeoutMs;
+            TimeoutMs = static_cast<DWORD>(Number(a[2]));
+            bool appeared = WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; });
+            TimeoutMs = saved;
+            if (appeared) return Fail("message box \"" + a[1] + "\" appeared: \"" + Escape(BoxText(box)) + "\"");
+            return Ok("no message box \"" + a[1] + "\" within " + a[2] + " ms");
+        }
+        if (!WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; }))
+            return Fail("no message box \"" + a[1] + "\" appeared");
+        std::string text = BoxText(box);
+        HWND owner = GetWindow(box, GW_OWNER);
+        HWND ok = GetDlgItem(box, IDOK);
+        PostMessageA(ok, BM_CLICK, 0, 0);
+        if (!WaitFor([&] { return !IsWindow(box); })) return Fail("message box \"" + a[1] + "\" did not close on OK");
+        if (text != a[2]) return Fail("message box \"" + a[1] + "\" says \"" + Escape(text) + "\", expected \"" + Escape(a[2]) + "\"");
+        if (owner != Win) return Fail("message box \"" + a[1] + "\" is not owned by the window");
+        if (ok == nullptr) return Fail("message box \"" + a[1] + "\" has no OK button");
+        return Ok("message box \"" + a[1] + "\" \"" + Escape(text) + "\", OK pressed");
+    }
+    if (c == "close") {
+        PostMessageA(Win, WM_CLOSE, 0, 0);
+        return Ok("close posted");
+    }
+    if (c == "gone") {
+        if (!WaitFor([&] { return !IsWindow(Win); })) return Fail("the window is still there");
+        return Ok("the window is gone");
+    }
+    if (c == "alive") return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open");
+    if (c == "rect") {
+        RECT r{};
+        GetWindowRect(Win, &r);
+        std::printf("rect %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+        return true;
+    }
+    if (c == "tooltips") {
+        if (!need(2)) return false;
+        HWND tip = nullptr;
+        while ((tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) != nullptr) {
+            if (GetWindow(tip, GW_OWNER) == Win) break;
+        }
+        if (tip == nullptr) return Fail("tooltips: the window owns no tooltip window");
+        LONG ex = GetWindowLongA(tip, GWL_EXSTYLE);
+        LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+        if (!(ex & WS_EX_TOPMOST)) return Fail("tooltips: the tooltip window is not topmost");
+        if (tools != Number(a[1])) return Fail("tooltips: " + std::to_string(tools) + " tools, expected " + a[1]);
+        return Ok("a topmost tooltip window with " + a[1] + " tools");
+    }
+    if (c == "children") {
+        if (!need(2)) return false;
+        long count = 0;
+        for (HWND child = GetWindow(Win, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) ++count;
+        if (count != Number(a[1])) return Fail("children: " + std::to_string(count) + ", expected " + a[1]);
+        return Ok(a[1] + " child windows");
+    }
+    return Fail("unknown command " + c);
+}
+
+bool RunStream(std::FILE* in) {
+    char line[4096];
+    while (std::fgets(line, sizeof(line), in) != nullptr) {
+        std::vector<std::string> words = Split(line);
+        if (words.empty()) continue;
+        if (!Run(words)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool ok = true;
+    if (argc < 2) {
+        ok = RunStream(stdin);
+    } else {
+        for (int i = 1; ok && i < argc; ++i) {
+            std::FILE* in = std::fopen(argv[i], "r");
+            if (in == nullptr) {
+                Fail(std::string("cannot open ") + argv[i]);
+                return 1;
+            }
+            ok = RunStream(in);
+            std::fclose(in);
+        }
+    }
+    return ok && Failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,199 @@
+# Harness of the end-to-end tests: Querka.exe under Wine on a private X server,
+# with DNS servers on loopback addresses. Sourced by the scenario scripts:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   qk_setup "$@"                  # re-runs the script in private mount and network namespaces
+#   qk_resolv_conf 127.53.1.1      # the system's DNS servers as the program sees them
+#   qk_start_x; qk_start_nsd; qk_start_querka
+#   qk_drive <<'EOF' ... EOF       # a driver script (see driver.cpp)
+#   qk_expect_exit 0
+#
+# Settings (environment; the CTest registration passes them):
+#   QK_EXE      Querka.exe (x86_64)             QK_DRIVER  qk-driver.exe
+#   QK_WORK     folder for the prefix and the artifacts
+#   QK_SOURCE   the project's source folder (for the zone files)
+#   QK_PREFIX   the shared Wine prefix (default $QK_WORK/wineprefix, made by make_prefix.sh)
+#
+# Inside the namespaces nothing leaves the machine: the only network is a
+# private loopback, and /etc/resolv.conf is replaced by a test file.
+
+set -euo pipefail
+
+QK_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+: "${QK_SOURCE:=$(cd "$QK_LIB_DIR/../.." && pwd)}"
+: "${QK_EXE:=$QK_SOURCE/build/win64/app/Querka.exe}"
+: "${QK_DRIVER:=$QK_SOURCE/build/win64/tests/e2e/qk-driver.exe}"
+: "${QK_WORK:=$QK_SOURCE/build/native/tests/e2e}"
+: "${QK_PREFIX:=$QK_WORK/wineprefix}"
+QK_ARTIFACTS="$QK_WORK/artifacts"
+QK_WINE=/usr/lib/wine/wine64
+QK_WINESERVER=/usr/lib/wine/wineserver
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+QK_PIDS=()
+
+qk_log() { echo "[e2e] $*" >&2; }
+qk_die() { echo "[e2e] FAIL: $*" >&2; exit 1; }
+
+# A Windows path for a file of this machine: Wine's drive Z: is the root, and
+# forward slashes need no escaping in driver scripts.
+qk_winpath() { printf 'Z:%s' "$1"; }
+
+# Makes the shared prefix anew (about 20 s). Run outside any scenario.
+qk_make_prefix() {
+  [ -f "$QK_EXE" ] || qk_die "no $QK_EXE: build the win64 preset first"
+  [ -f "$QK_DRIVER" ] || qk_die "no $QK_DRIVER: build the win64 preset first"
+  rm -rf "$QK_PREFIX"
+  mkdir -p "$(dirname "$QK_PREFIX")"
+  # Private network and wineserver socket folder: wineboot talks to no one.
+  unshare -m -n bash -c '
+    set -e
+    mkdir -p "/tmp/.wine-$(id -u)"
+    mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
+    WINEPREFIX="$1" "$2" wineboot -i >/dev/null 2>&1
+    WINEPREFIX="$1" "$3" -w' qk "$QK_PREFIX" "$QK_WINE" "$QK_WINESERVER"
+  [ -f "$QK_PREFIX/system.reg" ] || qk_die "wineboot made no prefix in $QK_PREFIX"
+  qk_log "Wine prefix ready: $QK_PREFIX"
+}
+
+# Runs the calling script again inside private mount and network namespaces,
+# then prepares them: loopback up, a private wineserver folder, and a
+# copy-on-write view of the shared prefix, so that scenarios never change it.
+qk_setup() {
+  if [ -z "${QK_IN_NAMESPACE:-}" ]; then
+    exec unshare -m -n --propagation private env QK_IN_NAMESPACE=1 bash "$0" "$@"
+  fi
+  [ -f "$QK_PREFIX/system.reg" ] || qk_die "no Wine prefix in $QK_PREFIX (make_prefix.sh makes it)"
+  ip link set lo up
+  QK_TMP="$(mktemp -d /tmp/qk-e2e.XXXXXX)"
+  mount -t tmpfs tmpfs "$QK_TMP"
+  mkdir -p "/tmp/.wine-$(id -u)"
+  mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
+  mkdir -p "$QK_TMP/upper" "$QK_TMP/work" "$QK_TMP/prefix" "$QK_ARTIFACTS"
+  mount -t overlay overlay -o "lowerdir=$QK_PREFIX,upperdir=$QK_TMP/upper,workdir=$QK_TMP/work" "$QK_TMP/prefix"
+  export WINEPREFIX="$QK_TMP/prefix"
+  trap qk_cleanup EXIT
+}
+
+qk_cleanup() {
+  local status=$?
+  set +e
+  if [ -n "${QK_QUERKA_PID:-}" ] && kill -0 "$QK_QUERKA_PID" 2>/dev/null; then
+    kill "$QK_QUERKA_PID" 2>/dev/null
+  fi
+  "$QK_WINESERVER" -k >/dev/null 2>&1
+  "$QK_WINESERVER" -w >/dev/null 2>&1
+  local pid
+  for pid in "${QK_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${QK_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  [ -n "${QK_TMP:-}" ] && umount -l "$QK_TMP/prefix" "$QK_TMP" 2>/dev/null && rmdir "$QK_TMP" 2>/dev/null
+  exit "$status"
+}
+
+# Replaces /etc/resolv.conf (in this mount namespace only) by one that names
+# the given servers, in this order.
+qk_resolv_conf() {
+  local file="$QK_TMP/resolv.conf" server
+  : >"$file"
+  for server in "$@"; do echo "nameserver $server" >>"$file"; done
+  echo "options timeout:1 attempts:1" >>"$file"
+  mount --bind "$file" /etc/resolv.conf
+}
+
+# Starts Xvfb on a free display and exports DISPLAY.
+qk_start_x() {
+  local file="$QK_TMP/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$file" >/dev/null 2>&1 &
+  QK_PIDS+=($!)
+  local i
+  for i in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
+  [ -s "$file" ] || qk_die "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$file")"
+}
+
+# Starts NSD on ADDRESS:53 (default 127.53.1.1) with the test zones.
+qk_start_nsd() {
+  local address="${1:-127.53.1.1}" dir="$QK_TMP/nsd-$1"
+  local zones="$QK_SOURCE/tests/integration/zones"
+  mkdir -p "$dir"
+  {
+    echo "server:"
+    echo "  ip-address: $address"
+    echo "  port: 53"
+    echo "  username: \"\""
+    echo "  chroot: \"\""
+    echo "  zonesdir: \"$zones\""
+    echo "  database: \"\""
+    echo "  zonelistfile: \"$dir/zone.list\""
+    echo "  xfrdfile: \"$dir/xfrd.state\""
+    echo "  pidfile: \"$dir/nsd.pid\""
+    echo "  logfile: \"$dir/nsd.log\""
+    echo "  server-count: 1"
+    echo "remote-control:"
+    echo "  control-enable: no"
+    local zone name
+    for zone in "$zones"/*.zone; do
+      name="$(basename "$zone" .zone)"
+      echo "zone:"
+      echo "  name: \"$name\""
+      echo "  zonefile: \"$zone\""
+    done
+  } >"$dir/nsd.conf"
+  nsd -d -c "$dir/nsd.conf" >"$dir/stdout" 2>&1 &
+  QK_PIDS+=($!)
+  local i name
+  name="$(basename "$(ls "$zones"/*.zone | head -n1)" .zone)"
+  for i in $(seq 50); do
+    dig +short +time=1 +tries=1 "@$address" "$name" SOA >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  cat "$dir/stdout" "$dir/nsd.log" >&2 2>/dev/null || true
+  qk_die "NSD did not start on $address"
+}
+
+# Starts the scripted responder (responder.py) on ADDRESS:53: MODE silent
+# reads queries and never answers.
+qk_start_responder() {
+  local address="$1" mode="$2"
+  python3 "$QK_LIB_DIR/responder.py" "$address" "$mode" &
+  QK_PIDS+=($!)
+  sleep 0.3
+}
+
+# Starts Querka.exe; QK_QUERKA_PID is the Wine loader that reports its exit code.
+qk_start_querka() {
+  (cd "$QK_TMP" && exec "$QK_WINE" "$QK_EXE") &
+  QK_QUERKA_PID=$!
+}
+
+# Runs a driver script from stdin; the driver's own output goes to stdout.
+qk_drive() {
+  local script
+  script="$(mktemp "$QK_TMP/script.XXXXXX")"
+  cat >"$script"
+  "$QK_WINE" "$QK_DRIVER" "$(qk_winpath "$script")" | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+# Waits (at most SECONDS, default 15) for Querka.exe to end and checks its exit code.
+qk_expect_exit() {
+  local expected="$1" seconds="${2:-15}" i
+  for i in $(seq $((seconds * 10))); do
+    kill -0 "$QK_QUERKA_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$QK_QUERKA_PID" 2>/dev/null && qk_die "Querka.exe still runs $seconds s after closing"
+  local code=0
+  wait "$QK_QUERKA_PID" || code=$?
+  QK_QUERKA_PID=""
+  [ "$code" -eq "$expected" ] || qk_die "Querka.exe ended with exit code $code, expected $expected"
+  echo "ok   Querka.exe ended with exit code $code"
+}
+
+# Saves a screenshot of the window with CAPTION as $QK_ARTIFACTS/NAME.png.
+qk_screenshot() {
+  local name="$1" caption="$2" rect
+  rect="$(printf 'window "%s"\nrect\n' "$caption" | qk_drive | awk '$1 == "rect" {print $4 "x" $5 "+" $2 "+" $3}')"
+  [ -n "$rect" ] || qk_die "no window \"$caption\" to photograph"
+  import -display "$DISPLAY" -window root -crop "$rect" +repage "$QK_ARTIFACTS/$name.png"
+  echo "ok   screenshot $QK_ARTIFACTS/$name.png"
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The main window as it opens: its template and live controls, its tooltips,
+# the focus, and the first of the system's DNS servers in the server field.
+# The About window's template is checked here too (its behaviour has its own suite).
+source "$(dirname "$0")/lib.sh"
+qk_setup "$@"
+qk_resolv_conf 192.0.2.1 127.53.1.1   # only the first is shown
+qk_start_x
+qk_start_querka
+
+exe="$(qk_winpath "$QK_EXE")"
+qk_drive <<SCRIPT
+window "Querka 1.3"
+expect 1031 "Using DNS Server 192.0.2.1"
+expect 1035 "192.0.2.1"
+focus-is 1034
+tooltips 3
+children 20
+template "$exe" 102
+dialog 0x82ca08c0 232 222 8 "MS Sans Serif" "Querka 1.3" 20
+# item ID class x y w h style text
+control  1 1034 Edit   40   1 189 12 0x50810080 ""
+control  2 1035 Edit   40  14 189 12 0x50810080 "" "192.0.2.1"
+control  3 1042 Edit   40  27 189 12 0x50810880 ""
+control  4 1008 Button 191 204 38 13 0x50010000 "Lookup"
+control  5 1009 Button 40 204  41 13 0x50010000 "Online Help"
+control  6 1007 Button 2  204  38 13 0x50010000 "About"
+control  7 -1   Static 5    3  29 10 0x50020000 "Domain"
+control  8 1038 Edit   5   63 223 24 0x50a10884 ""
+control  9 1040 Edit   5  137 223 24 0x50a10884 ""
+control 10 1031 Static 87 206  98 10 0x50020001 "" "Using DNS Server 192.0.2.1"
+control 11 1037 Edit   5  100 223 24 0x50a10884 ""
+control 12 -1   Button 3   53 228 36 0x50000007 "IP Addresses"
+control 13 -1   Button 4   90 227 36 0x50000007 "MX Servers"
+control 14 -1   Button 3  127 228 36 0x50000007 "Alias Names"
+control 15 1041 Edit   6  174 223 24 0x50a10884 ""
+control 16 -1   Button 3  164 228 36 0x50000007 "Name Servers"
+control 17 1039 Edit   40  40 189 12 0x50810880 ""
+control 18 -1   Static 5   29  30 10 0x50020000 "Expires"
+control 19 -1   Static 5   41  31 10 0x50020000 "NS Admin"
+control 20 -1   Static 5   16  34 10 0x50020000 "NS Server"
+close
+gone
+# The About window's template (its live window is checked by its own suite).
+live off
+template "$exe" 103
+dialog 0x80c808c0 283 121 8 "MS Sans Serif" "About Querka" 11
+control  1 1010 Button  87  8  47 22 0x50010001 "Donate"
+control  2 1009 Button  87 37  47 22 0x50010000 "Contact Me"
+control  3 1011 Button  87 65  47 22 0x50012000 "Custom Software"
+control  4 1045 Static  15 28  57 52 0x5000010e "#105"
+control  5 -1   Static  34 97  21  8 0x50020000 "Pixel"
+control  6 -1   Button   4  4  79 112 0x50000307 "Featured Cat"
+control  7 -1   Static 142  6 138 26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
+control  8 -1   Static 141 35 138 26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
+control  9 -1   Static 142 63 138 26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
+control 10 1012 Button  87 93  47 22 0x50012000 "Program Update"
+control 11 -1   Static 142 91 138 26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
+SCRIPT
+qk_expect_exit 0
