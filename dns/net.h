@@ -22,11 +22,16 @@ void Cleanup();
 
 // Resolves `host` to its first IPv4 address through the system's resolver.
 bool ResolveIPv4(const char* host, std::uint32_t* address);
+// True when the system would read `text` as a numeric IPv4 or IPv6 address
+// (in any of its forms) rather than as a host name. Asks no resolver.
+bool IsAddressLiteral(const char* text);
 
 Socket OpenUdp();
 // A TCP socket connected to address:port, or kInvalidSocket.
 Socket ConnectTcp(std::uint32_t address, std::uint16_t port);
 void Close(Socket s);
+// Sockets opened through this layer and not yet closed.
+int OpenSocketCount();
 
 enum class WaitResult { Ready, TimedOut, Failed };
 // Waits until `s` is readable, at most `microseconds`.

@@ -1,0 +1,100 @@
+// The Lookup command: checks the input, empties the results and starts the
+// worker thread.
+#include "dns/lookup_command.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+#include <new>
+
+namespace querka {
+
+namespace {
+
+struct WorkerArguments {
+    LookupStateRecord* State;
+    ResultPanel* Panel;
+};
+
+void RunWorker(WorkerArguments* arguments) {
+    LookupStateRecord& state = *arguments->State;
+    ResultPanel& panel = *arguments->Panel;
+    delete arguments;  // before the worker's last act, which must stay its last
+    LookupWorker(state, panel);
+}
+
+#ifdef _WIN32
+DWORD WINAPI WorkerEntry(LPVOID parameter) {
+    RunWorker(static_cast<WorkerArguments*>(parameter));
+    return 0;
+}
+#else
+void* WorkerEntry(void* parameter) {
+    RunWorker(static_cast<WorkerArguments*>(parameter));
+    return nullptr;
+}
+#endif
+
+}  // namespace
+
+bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
+    auto* arguments = new (std::nothrow) WorkerArguments{&state, &panel};
+    if (arguments == nullptr) return false;
+#ifdef _WIN32
+    HANDLE thread = CreateThread(nullptr, 0, WorkerEntry, arguments, 0, nullptr);
+    if (thread == nullptr) {
+        delete arguments;
+        return false;
+    }
+    CloseHandle(thread);
+    return true;
+#else
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        delete arguments;
+        return false;
+    }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    int error = pthread_create(&thread, &attributes, WorkerEntry, arguments);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        delete arguments;
+        return false;
+    }
+    return true;
+#endif
+}
+
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel) {
+    LookupCommand(state, panel, LookupOptions{});
+}
+
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options) {
+    if (panel.ReadDomainText(state.DomainText.data(), state.DomainText.size()) == 0) {
+        panel.SetStatus("Please select a domain");
+        return;
+    }
+    if (state.LookupInProgress.load(std::memory_order_acquire)) {
+        panel.SetStatus("Request in Progress");
+        return;
+    }
+    // A name that DNS cannot carry starts nothing; the last results stay.
+    if (!EncodeQueryName(state)) {
+        panel.SetStatus("Invalid domain name");
+        return;
+    }
+    panel.ClearResults();
+    panel.SetStatus("Sending Request");
+    state.ReplyTimeout = options.ReplyTimeout;
+    state.LookupInProgress.store(true, std::memory_order_release);
+    if (!options.StartWorker(state, panel)) {
+        state.LookupInProgress.store(false, std::memory_order_release);
+        panel.SetStatus("Lookup Failed");
+    }
+}
+
+}  // namespace querka

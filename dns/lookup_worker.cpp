@@ -1,0 +1,192 @@
+// The lookup worker: resolves the server, exchanges the A and MX queries over
+// one UDP socket and hands each good reply to the reply reader.
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "dns/lookup_command.h"
+#include "dns/reply_reader.h"
+
+namespace querka {
+
+namespace {
+
+constexpr const char* kCaption = "Connection Problem";
+
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view blanks = " \t";
+    std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char FoldCase(std::uint8_t c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// An address written in some other numeric form than the dotted quad: never a
+// host name (no top-level domain is all digits), and never to be guessed at.
+bool IsOtherAddressForm(std::string_view text, const char* terminated) {
+    if (text.find(':') != std::string_view::npos) return true;
+    if (text.ends_with('.')) text.remove_suffix(1);
+    std::string_view last = text.substr(text.rfind('.') + 1);  // npos + 1 == 0
+    if (!last.empty() && std::all_of(last.begin(), last.end(), IsDigit)) return true;
+    return net::IsAddressLiteral(terminated);
+}
+
+}  // namespace
+
+bool ParseDottedAddress(std::string_view text, std::uint32_t* address) {
+    if (text.ends_with('.')) text.remove_suffix(1);
+    std::uint32_t result = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (text.empty() || text.front() != '.') return false;
+            text.remove_prefix(1);
+        }
+        std::size_t digits = 0;
+        std::uint32_t octet = 0;
+        while (digits < text.size() && IsDigit(text[digits])) {
+            octet = octet * 10 + static_cast<std::uint32_t>(text[digits] - '0');
+            if (octet > 255) return false;
+            ++digits;
+        }
+        if (digits == 0) return false;
+        text.remove_prefix(digits);
+        result = result << 8 | octet;
+    }
+    if (!text.empty()) return false;
+    *address = result;
+    return true;
+}
+
+bool ResolveServer(std::string_view text, std::uint32_t* address) {
+    text = TrimBlanks(text);
+    if (text.empty() || text.size() >= kDomainTextSize) return false;
+    if (ParseDottedAddress(text, address)) return true;
+    std::array<char, kDomainTextSize> host{};
+    std::copy(text.begin(), text.end(), host.begin());
+    if (IsOtherAddressForm(text, host.data())) return false;
+    return net::ResolveIPv4(host.data(), address);
+}
+
+bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
+               std::uint32_t server, std::uint32_t fromAddress, std::uint16_t fromPort) {
+    if (fromAddress != server || fromPort != kDnsPort) return false;
+    if (query.size() < kHeaderSize || reply.size() < kHeaderSize) return false;
+    if (reply[0] != query[0] || reply[1] != query[1]) return false;  // ID
+    if ((reply[2] & 0x80) == 0) return false;                        // QR
+    if (reply[4] != 0 || reply[5] != 1) return false;                // QDCOUNT
+    std::size_t pos = kHeaderSize;
+    for (;;) {
+        if (pos >= query.size() || pos >= reply.size()) return false;
+        std::size_t length = query[pos];
+        if (reply[pos] != length || length > 63) return false;
+        ++pos;
+        if (length == 0) break;
+        if (length > query.size() - pos || length > reply.size() - pos) return false;
+        for (std::size_t i = pos; i < pos + length; ++i) {
+            if (FoldCase(reply[i]) != FoldCase(query[i])) return false;
+        }
+        pos += length;
+    }
+    // QTYPE and QCLASS
+    if (4 > query.size() - pos || 4 > reply.size() - pos) return false;
+    return std::equal(query.begin() + static_cast<std::ptrdiff_t>(pos),
+                      query.begin() + static_cast<std::ptrdiff_t>(pos + 4),
+                      reply.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+bool ReplyPassesTest(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
+
+ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {
+    using Clock = std::chrono::steady_clock;
+    // The message as sent, kept to match the reply against once the buffer
+    // has been cleared for it.
+    std::array<std::uint8_t, kPacketSize> sent;
+    const std::size_t length = std::min<std::size_t>(state.QueryLength, kPacketSize - 2);
+    std::copy_n(state.Packet.begin() + 2, length, sent.begin());
+    const std::span<const std::uint8_t> query(sent.data(), length);
+
+    // A send that fails is not reported at once: the wait below runs out.
+    net::SendTo(socket, sent.data(), length, state.ServerAddress, kDnsPort);
+    state.Packet.fill(0);
+    state.ReplyLength = 0;
+
+    const Clock::time_point deadline = Clock::now() +
+                                       std::chrono::seconds(state.ReplyTimeout.seconds) +
+                                       std::chrono::microseconds(state.ReplyTimeout.microseconds);
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        switch (net::WaitReadable(socket, std::max<long long>(left.count(), 0))) {
+        case net::WaitResult::TimedOut: return ExchangeResult::TimedOut;
+        case net::WaitResult::Failed: return ExchangeResult::Failed;
+        case net::WaitResult::Ready: break;
+        }
+        std::uint32_t fromAddress = 0;
+        std::uint16_t fromPort = 0;
+        long received = net::RecvFrom(socket, state.Packet.data(), state.Packet.size(),
+                                      &fromAddress, &fromPort);
+        if (received < 0) return ExchangeResult::Failed;
+        const auto size = static_cast<std::size_t>(received);
+        if (IsReplyTo(query, std::span(state.Packet.data(), size), state.ServerAddress,
+                      fromAddress, fromPort)) {
+            state.ReplyLength = size;
+            return ExchangeResult::Answered;
+        }
+        state.Packet.fill(0);
+        if (Clock::now() >= deadline) return ExchangeResult::TimedOut;
+    }
+}
+
+void EndLookup(LookupStateRecord& state, net::Socket socket) {
+    net::Close(socket);
+    state.LookupInProgress.store(false, std::memory_order_release);
+}
+
+void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
+    std::array<char, kDomainTextSize> serverText{};
+    std::size_t length = panel.ReadServerText(serverText.data(), serverText.size());
+    std::string_view server = TrimBlanks(std::string_view(serverText.data(), length));
+    if (server.empty()) {
+        panel.ShowMessage("Please enter a valid server address", kCaption);
+        return EndLookup(state, net::kInvalidSocket);
+    }
+    std::uint32_t address = 0;
+    if (!ResolveServer(server, &address)) {
+        panel.ShowMessage("Error performing DNS lookup", kCaption);
+        return EndLookup(state, net::kInvalidSocket);
+    }
+    state.ServerAddress = address;
+
+    BuildQuery(state, kTypeA);
+    net::Socket socket = net::OpenUdp();
+    if (socket == net::kInvalidSocket) {
+        panel.SetStatus("Unable to Open Network Socket");
+        return EndLookup(state, socket);
+    }
+    for (std::int32_t type : {kTypeA, kTypeMX}) {
+        if (type != kTypeA) BuildQuery(state, type);
+        switch (ExchangeDatagram(state, socket)) {
+        case ExchangeResult::TimedOut:
+            panel.SetStatus("Server Failed to Respond");
+            return EndLookup(state, socket);
+        case ExchangeResult::Failed:
+            panel.SetStatus("Network Failed");
+            return EndLookup(state, socket);
+        case ExchangeResult::Answered: break;
+        }
+        if (ReplyPassesTest(state.Packet)) {
+            ResponseReader(state, panel);
+        } else if (type == kTypeA) {
+            // No MX query follows a refused address query.
+            panel.SetStatus("Lookup Failed");
+            return EndLookup(state, socket);
+        }
+    }
+    EndLookup(state, socket);
+}
+
+}  // namespace querka
