@@ -1,0 +1,159 @@
+// The worker's pure steps: the server text, the reply match and the reply test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dns/lookup_command.h"
+
+namespace querka {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
+TEST(ParseDottedAddress, AcceptsOnlyAStrictDottedQuad) {
+    struct Row {
+        const char* text;
+        bool ok;
+        std::uint32_t address;
+    };
+    const Row rows[] = {
+        {"192.168.1.1", true, Ip(192, 168, 1, 1)},
+        {"127.000.000.001", true, Ip(127, 0, 0, 1)},
+        {"0192.0168.0001.0001", true, Ip(192, 168, 1, 1)},  // leading zeros are decimal
+        {"010.0.0.8", true, Ip(10, 0, 0, 8)},
+        {"1.2.3.4.", true, Ip(1, 2, 3, 4)},
+        {"255.255.255.255", true, 0xFFFFFFFF},
+        {"0.0.0.0", true, 0},
+        {"192.168.000.00000001", true, Ip(192, 168, 0, 1)},
+        {"300.1.2.3", false, 0},
+        {"1.2.3.256", false, 0},
+        {"1.2.3.4.5", false, 0},
+        {"1.2.3.4..", false, 0},
+        {"1..2.3", false, 0},
+        {"10.0.1", false, 0},
+        {"10", false, 0},
+        {"8.8.8.8:53", false, 0},
+        {"2001:db8::1", false, 0},
+        {"8x", false, 0},
+        {".1.2.3.4", false, 0},
+        {"1.2.3.4 ", false, 0},
+        {"0x7f.0.0.1", false, 0},
+        {"99999999999999999999.1.1.1", false, 0},
+        {"", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::uint32_t address = 0x5A5A5A5A;
+        EXPECT_EQ(ParseDottedAddress(row.text, &address), row.ok);
+        EXPECT_EQ(address, row.ok ? row.address : 0x5A5A5A5A);
+    }
+}
+
+// Every text here is settled without asking any resolver.
+TEST(ResolveServer, TakesQuadsAsTypedAndRefusesOtherNumericForms) {
+    struct Row {
+        const char* text;
+        bool ok;
+        std::uint32_t address;
+    };
+    const Row rows[] = {
+        {" 192.0.2.53 ", true, Ip(192, 0, 2, 53)},
+        {"\t0192.0.2.053.", true, Ip(192, 0, 2, 53)},
+        {"300.1.2.3", false, 0},     // would wrap into the next octet
+        {"10.0.1", false, 0},        // the system would read it as 10.0.0.1
+        {"2130706433", false, 0},    // one number: 127.0.0.1 to the system
+        {"0x7f000001", false, 0},    // hexadecimal
+        {"0x7f.1", false, 0},
+        {"2001:db8::1", false, 0},   // IPv6
+        {"8.8.8.8:53", false, 0},
+        {"1..2.3", false, 0},
+        {"1.2.3.4.5", false, 0},
+        {"", false, 0},
+        {"   ", false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::uint32_t address = 0;
+        EXPECT_EQ(ResolveServer(row.text, &address), row.ok);
+        if (row.ok) {
+            EXPECT_EQ(address, row.address);
+        }
+    }
+}
+
+Bytes QueryFor(const char* domain, std::int32_t type) {
+    LookupStateRecord state;
+    std::strcpy(state.DomainText.data(), domain);
+    EXPECT_TRUE(EncodeQueryName(state));
+    BuildQuery(state, type);
+    const auto* begin = state.Packet.data() + 2;
+    return Bytes(begin, begin + state.QueryLength);
+}
+
+TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
+    const std::uint32_t server = Ip(192, 0, 2, 53);
+    const Bytes query = QueryFor("Example.com", kTypeA);
+    Bytes reply = query;
+    reply[2] |= 0x84;  // QR, AA
+    reply[7] = 1;      // ANCOUNT
+    const Bytes answer = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 192, 0, 2, 10};
+    reply.insert(reply.end(), answer.begin(), answer.end());
+    const std::size_t qtype = query.size() - 4;
+
+    struct Row {
+        const char* what;
+        std::function<void(Bytes&)> change;
+        std::uint32_t from;
+        std::uint16_t port;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"the reply", [](Bytes&) {}, server, 53, true},
+        {"question in other letter case",
+         [](Bytes& r) { std::memcpy(&r[13], "eXAMPLE", 7); std::memcpy(&r[21], "COM", 3); },
+         server, 53, true},
+        {"a datagram from another address", [](Bytes&) {}, Ip(192, 0, 2, 54), 53, false},
+        {"from the server's address but another port", [](Bytes&) {}, server, 5353, false},
+        {"another ID (high byte)", [](Bytes& r) { r[0] ^= 0x01; }, server, 53, false},
+        {"another ID (low byte)", [](Bytes& r) { r[1] ^= 0x80; }, server, 53, false},
+        {"QR clear", [](Bytes& r) { r[2] &= 0x7F; }, server, 53, false},
+        {"QDCOUNT 0", [](Bytes& r) { r[5] = 0; }, server, 53, false},
+        {"QDCOUNT 2", [](Bytes& r) { r[5] = 2; }, server, 53, false},
+        {"another name", [](Bytes& r) { r[14] = 'y'; }, server, 53, false},
+        {"another label length", [](Bytes& r) { r[12] = 6; }, server, 53, false},
+        {"another QTYPE", [&](Bytes& r) { r[qtype + 1] = kTypeMX; }, server, 53, false},
+        {"another QCLASS", [&](Bytes& r) { r[qtype + 3] = 3; }, server, 53, false},
+        {"cut inside the name", [](Bytes& r) { r.resize(17); }, server, 53, false},
+        {"cut inside QCLASS", [&](Bytes& r) { r.resize(qtype + 3); }, server, 53, false},
+        {"header only", [](Bytes& r) { r.resize(12); }, server, 53, false},
+        {"empty", [](Bytes& r) { r.clear(); }, server, 53, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes datagram = reply;
+        row.change(datagram);
+        EXPECT_EQ(IsReplyTo(query, datagram, server, row.from, row.port), row.taken);
+    }
+}
+
+TEST(ReplyPassesTest, OnlyResponseCodeZeroPasses) {
+    for (int rcode = 0; rcode < 16; ++rcode) {
+        for (int high : {0x00, 0x80, 0xF0}) {  // RA and Z play no part
+            SCOPED_TRACE(testing::Message() << "RCODE " << rcode << " high bits " << high);
+            PacketBuffer reply{};
+            reply[2] = 0x81;
+            reply[3] = static_cast<std::uint8_t>(high | rcode);
+            EXPECT_EQ(ReplyPassesTest(reply), rcode == 0);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace querka

@@ -1,0 +1,49 @@
+// The system's first DNS server, read from a resolver configuration file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "dns/system_dns.h"
+
+namespace querka {
+namespace {
+
+TEST(SystemNameServer, FirstNameserverLineOfTheFile) {
+    struct Row {
+        const char* file;
+        const char* server;
+    };
+    const Row rows[] = {
+        {"nameserver 192.0.2.53\nnameserver 192.0.2.54\n", "192.0.2.53"},
+        {"# generated\nsearch example.com\n  nameserver\t192.0.2.53  # office\n", "192.0.2.53"},
+        {"nameserver 2001:db8::53\nnameserver 192.0.2.53\n", "2001:db8::53"},
+        {"nameservers 192.0.2.1\nnameserver 192.0.2.53;x\n", "192.0.2.53"},
+        {"nameserver 192.0.2.53", "192.0.2.53"},
+        {"; nameserver 192.0.2.1\nsearch example.com\n", ""},
+        {"nameserver\n", ""},
+        {"", ""},
+    };
+    const std::string path = testing::TempDir() + "querka_resolv.conf";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(row.file, f);
+        std::fclose(f);
+        std::array<char, 256> out;
+        out.fill('x');
+        std::size_t n = SystemNameServer(out.data(), out.size(), path.c_str());
+        EXPECT_EQ(std::string(out.data(), n), row.server);
+        EXPECT_EQ(out[n], '\0');
+    }
+    std::remove(path.c_str());
+
+    std::array<char, 8> small;
+    EXPECT_EQ(SystemNameServer(small.data(), small.size(), "/nonexistent/resolv.conf"), 0u);
+    EXPECT_EQ(small[0], '\0');
+}
+
+}  // namespace
+}  // namespace querka
