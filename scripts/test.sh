@@ -5,3 +5,11 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh native win64 win32
 ctest --preset native
+
+# Hardening: the native tests again under ASan+UBSan and under TSan (the
+# worker's thread), then each fuzz target for a bounded time (60 s by
+# default; -DQUERKA_FUZZ_SECONDS=N on the fuzz preset for longer runs).
+bash scripts/build.sh asan tsan fuzz
+ctest --preset asan
+ctest --preset tsan
+ctest --preset fuzz
