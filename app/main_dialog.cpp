@@ -18,11 +18,26 @@ namespace {
 
 HWND ToolTipWindow = nullptr;
 
+// The window clips its children when it paints, and a group box paints only its
+// frame and caption: without this, the inside of each group box (where no list
+// covers it) is never painted. A transparent group box is not clipped out.
+void LetGroupBoxesShowThrough(HWND window) {
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        LONG style = GetWindowLongA(child, GWL_STYLE);
+        char kind[16] = {};
+        GetClassNameA(child, kind, sizeof(kind));
+        if (lstrcmpiA(kind, "Button") == 0 && (style & BS_TYPEMASK) == BS_GROUPBOX) {
+            SetWindowLongA(child, GWL_EXSTYLE, GetWindowLongA(child, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+        }
+    }
+}
+
 BOOL InitMainWindow(HWND window) {
     PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
     PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
     MainWindow = window;
     KeepListWindows(window);
+    LetGroupBoxesShowThrough(window);
     DiscoverNameServer();
 
     // Not tested: without a tooltip window the messages below go nowhere.

@@ -50,6 +50,8 @@ qk_make_prefix() {
     mkdir -p "/tmp/.wine-$(id -u)"
     mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
     WINEPREFIX="$1" "$2" wineboot -i >/dev/null 2>&1
+    # No window manager runs: Wine draws the captions itself, so screenshots show them.
+    WINEPREFIX="$1" "$2" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
     WINEPREFIX="$1" "$3" -w' qk "$QK_PREFIX" "$QK_WINE" "$QK_WINESERVER"
   [ -f "$QK_PREFIX/system.reg" ] || qk_die "wineboot made no prefix in $QK_PREFIX"
   qk_log "Wine prefix ready: $QK_PREFIX"

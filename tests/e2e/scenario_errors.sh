@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The lookup's failures as the user meets them: the "Connection Problem" boxes
+# (read, OK pressed) with Lookup working again after each, a lookup already
+# running ("Request in Progress", with a server that never answers), and
+# closing the window during that lookup.
+source "$(dirname "$0")/lib.sh"
+qk_setup "$@"
+qk_resolv_conf 127.53.1.1   # names that NSD does not serve fail at once
+qk_start_x
+qk_start_nsd 127.53.1.1
+qk_start_responder 127.53.1.2 silent
+qk_start_querka
+
+querka_mx='mail.querka.test (Preference 10)\r\nmail2.querka.test (Preference 20)\r\nbackup.mail.querka.test (Preference 20)'
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set 1034 "querka.test"
+set 1035 ""
+click 1008
+box "Connection Problem" "Please enter a valid server address"
+expect 1031 "Sending Request"
+sleep 300
+set 1035 "127.53.1.1"
+click 1008
+wait 1037 "$querka_mx"
+expect 1031 "Results From 127.53.1.1"
+
+set 1035 "no-such-host.invalid"
+click 1008
+box "Connection Problem" "Error performing DNS lookup"
+expect 1031 "Sending Request"
+expect 1037 ""
+sleep 300
+set 1035 "127.53.1.1"
+click 1008
+wait 1037 "$querka_mx"
+SCRIPT
+
+# a server that never answers: the lookup runs on, and a second Lookup is refused
+start=$SECONDS
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set 1035 "127.53.1.2"
+click 1008
+expect 1031 "Sending Request"
+expect 1037 ""
+click 1008
+expect 1031 "Request in Progress"
+set 1034 ""
+click 1008
+expect 1031 "Please select a domain"
+no-box "Connection Problem" 500
+close
+gone
+SCRIPT
+qk_expect_exit 0 5
+# the silent server's lookup waits 20 s: the window must have closed long before
+(( SECONDS - start < 10 )) || qk_die "closing waited for the running lookup"
+echo "ok   closed during a lookup, $((SECONDS - start)) s after its Lookup"
