@@ -1,0 +1,111 @@
+// Lookups against the test name server (NSD, zone querka.test): what a real
+// server's replies show, and the server texts that reach it.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace querka::test {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+const Entries kZoneAddresses = {"192.0.2.10", "192.0.2.11", "192.0.2.12"};
+const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)",
+                                     "mail2.querka.test (Preference 20)",
+                                     "backup.mail.querka.test (Preference 20)"};
+const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11)", "ns2.querka.test (127.53.0.12)"};
+
+std::string LocalTime(std::time_t t) {
+    char text[32];
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
+    return text;
+}
+
+// Expires is the local time of now plus the address record's hour.
+void ExpectExpiresInAnHour(const std::string& expires, std::time_t before, std::time_t after) {
+    for (std::time_t t = before; t <= after; ++t) {
+        if (expires == LocalTime(t + 3600)) return;
+    }
+    ADD_FAILURE() << "Expires \"" << expires << "\" is not an hour from now (" << LocalTime(before + 3600) << ")";
+}
+
+TEST(NsdLookup, ShowsWhatTheZoneHolds) {
+    struct Row {
+        const char* domain;
+        Entries addresses, mailExchangers, aliases, nameServers;
+        const char* nsAdmin;
+    };
+    const Row rows[] = {
+        {"querka.test", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
+        {"querka.test.", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
+        {"ftp.querka.test", kZoneAddresses, kZoneMailExchangers, {"www.querka.test", "querka.test"},
+         kZoneNameServers, ""},
+        {"nomx.querka.test", {"198.51.100.7"}, {}, {}, kZoneNameServers, "hostmaster@querka.test"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.domain);
+        LookupStateRecord state;
+        TextPanel panel;
+        const std::time_t before = std::time(nullptr);
+        RunLookup(state, panel, row.domain, kNsdAddress);
+        const std::time_t after = std::time(nullptr);
+
+        EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
+        EXPECT_EQ(panel.Entries(IpAddressesList), row.addresses);
+        EXPECT_EQ(panel.Entries(MxServersList), row.mailExchangers);
+        EXPECT_EQ(panel.Entries(AliasNamesList), row.aliases);
+        EXPECT_EQ(panel.Entries(NameServersList), row.nameServers);
+        EXPECT_EQ(panel.NsAdmin, row.nsAdmin);
+        ExpectExpiresInAnHour(panel.Expires, before, after);
+        EXPECT_TRUE(panel.Messages.empty());
+        EXPECT_EQ(state.QueryType, kTypeMX);
+    }
+}
+
+TEST(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
+    LookupStateRecord state;
+    TextPanel panel;
+    RunLookup(state, panel, "missing.querka.test", kNsdAddress);
+    EXPECT_EQ(panel.Status, "Lookup Failed");
+    EXPECT_EQ(state.QueryType, kTypeA);  // no MX query followed
+    for (ListId list : {IpAddressesList, MxServersList, AliasNamesList, NameServersList}) {
+        EXPECT_EQ(panel.List(list), "");
+    }
+    EXPECT_EQ(panel.Expires, "");
+    EXPECT_EQ(panel.NsAdmin, "");
+}
+
+// Host names go through the system's resolver, here pointed at the test server.
+TEST(NsdLookup, ServerTextsThatNameTheTestServer) {
+    for (const char* server : {"127.53.0.1", " 127.53.0.1\t", "127.053.000.001", "127.53.0.1.",
+                               "dns.querka.test", "1dns.querka.test", "  DNS.querka.test. "}) {
+        SCOPED_TRACE(server);
+        LookupStateRecord state;
+        TextPanel panel;
+        RunLookup(state, panel, "querka.test", server);
+        EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
+        EXPECT_EQ(state.ServerAddress, 0x7F350001u);
+        EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
+        EXPECT_TRUE(panel.Messages.empty());
+    }
+}
+
+TEST(NsdLookup, HostNameThatResolvesToNothingShowsABox) {
+    LookupStateRecord state;
+    TextPanel panel;
+    RunLookup(state, panel, "querka.test", "nothing.querka.test");
+    ASSERT_EQ(panel.Messages.size(), 1u);
+    EXPECT_EQ(panel.Messages[0].text, "Error performing DNS lookup");
+    EXPECT_EQ(panel.Messages[0].caption, "Connection Problem");
+    EXPECT_EQ(panel.Status, "Sending Request");
+    EXPECT_EQ(panel.IpAddresses, "");
+}
+
+}  // namespace
+}  // namespace querka::test

@@ -1,0 +1,252 @@
+// The test name server (NSD, one for the whole run), the scripted responder
+// and the helpers of the integration tests.
+#include "test_support.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace querka::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int BoundUdp(const char* address, std::uint16_t port) {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    inet_pton(AF_INET, address, &sa.sin_addr);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+// True once NSD answers a query for the zone's SOA.
+bool NsdAnswers() {
+    int s = BoundUdp("127.0.0.1", 0);
+    if (s < 0) return false;
+    const Bytes soa = [] {
+        Bytes q = {0x12, 0x34, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+        Bytes name = Name("querka.test");
+        q.insert(q.end(), name.begin(), name.end());
+        q.insert(q.end(), {0, 6, 0, 1});
+        return q;
+    }();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(53);
+    inet_pton(AF_INET, kNsdAddress, &to.sin_addr);
+    sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    pollfd pfd{s, POLLIN, 0};
+    std::uint8_t reply[512];
+    bool answered = poll(&pfd, 1, 100) == 1 && recv(s, reply, sizeof reply, 0) >= 12 &&
+                    reply[0] == 0x12 && reply[1] == 0x34 && (reply[3] & 0x0F) == 0;
+    close(s);
+    return answered;
+}
+
+// NSD on kNsdAddress port 53 with the zone of tests/integration/zones, its
+// files in a folder of its own; stopped when the run ends, also after
+// failures, and with the test program if that dies.
+class NsdEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        char folder[] = "/tmp/querka-nsd-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        folder_ = folder;
+        const std::string conf = folder_ + "/nsd.conf";
+        std::ofstream(conf) << "server:\n"
+                            << "  ip-address: " << kNsdAddress << "\n"
+                            << "  port: 53\n  username: \"\"\n  chroot: \"\"\n  database: \"\"\n"
+                            << "  server-count: 1\n  verbosity: 1\n"
+                            << "  zonelistfile: \"" << folder_ << "/zone.list\"\n"
+                            << "  xfrdfile: \"" << folder_ << "/xfrd.state\"\n"
+                            << "  xfrdir: \"" << folder_ << "\"\n"
+                            << "  pidfile: \"" << folder_ << "/nsd.pid\"\n"
+                            << "  logfile: \"" << folder_ << "/nsd.log\"\n"
+                            << "remote-control:\n  control-enable: no\n"
+                            << "zone:\n  name: querka.test\n"
+                            << "  zonefile: \"" QK_ZONES_DIR "/querka.test.zone\"\n";
+        pid_ = fork();
+        ASSERT_GE(pid_, 0);
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            execl(QK_NSD, "nsd", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!NsdAnswers()) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "NSD ended; see " << folder_ << "/nsd.log";
+            ASSERT_LT(Clock::now(), deadline) << "NSD does not answer; see " << folder_ << "/nsd.log";
+        }
+    }
+
+    void TearDown() override {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::string folder_;
+};
+
+testing::Environment* const Nsd = testing::AddGlobalTestEnvironment(new NsdEnvironment);
+
+void Put16(Bytes& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+}  // namespace
+
+bool WaitForEnd(const LookupStateRecord& state) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (state.LookupInProgress.load(std::memory_order_acquire)) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain,
+               const std::string& server, TimeLimit limit) {
+    panel.DomainInput = domain;
+    panel.ServerInput = server;
+    LookupCommand(state, panel, {limit, StartWorkerThread});
+    ASSERT_TRUE(WaitForEnd(state)) << "the lookup did not end";
+    EXPECT_EQ(net::OpenSocketCount(), 0) << "the worker left its socket open";
+}
+
+std::uint16_t QueryType(const Bytes& query) {
+    return query.size() < 4 ? 0 : static_cast<std::uint16_t>(query[query.size() - 4] << 8 | query[query.size() - 3]);
+}
+
+Bytes Name(const std::string& dotted) {
+    Bytes out;
+    std::size_t start = 0;
+    while (start < dotted.size()) {
+        std::size_t dot = dotted.find('.', start);
+        if (dot == std::string::npos) dot = dotted.size();
+        out.push_back(static_cast<std::uint8_t>(dot - start));
+        out.insert(out.end(), dotted.begin() + static_cast<std::ptrdiff_t>(start),
+                   dotted.begin() + static_cast<std::ptrdiff_t>(dot));
+        start = dot + 1;
+    }
+    out.push_back(0);
+    return out;
+}
+
+Bytes Record(std::uint16_t type, const Bytes& rdata, std::uint32_t ttl) {
+    Bytes out = {0xC0, 0x0C};
+    Put16(out, type);
+    Put16(out, 1);
+    Put16(out, ttl >> 16);
+    Put16(out, ttl & 0xFFFF);
+    Put16(out, static_cast<std::uint32_t>(rdata.size()));
+    out.insert(out.end(), rdata.begin(), rdata.end());
+    return out;
+}
+
+Bytes A(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    return Record(1, {a, b, c, d});
+}
+
+Bytes Mx(std::uint16_t preference, const std::string& exchange) {
+    Bytes rdata;
+    Put16(rdata, preference);
+    Bytes name = Name(exchange);
+    rdata.insert(rdata.end(), name.begin(), name.end());
+    return Record(15, rdata);
+}
+
+Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode) {
+    Bytes out = query;
+    out[2] = static_cast<std::uint8_t>(0x84 | (query[2] & 0x01));
+    out[3] = rcode;
+    out[6] = static_cast<std::uint8_t>(records.size() >> 8);
+    out[7] = static_cast<std::uint8_t>(records.size());
+    for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+Script Answer(std::vector<Bytes> records, std::uint8_t rcode) {
+    return [records, rcode](const Bytes& query) {
+        return std::vector<Datagram>{{Reply(query, records, rcode)}};
+    };
+}
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+    sockets_[0] = BoundUdp(kScriptedAddress, 53);
+    sockets_[1] = BoundUdp(kScriptedAddress, 5353);
+    sockets_[2] = BoundUdp("127.53.0.3", 53);
+    ready_ = sockets_[0] >= 0 && sockets_[1] >= 0 && sockets_[2] >= 0;
+    if (ready_) thread_ = std::thread([this] { Serve(); });
+}
+
+ScriptedServer::~ScriptedServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    for (int s : sockets_) {
+        if (s >= 0) close(s);
+    }
+}
+
+std::vector<Bytes> ScriptedServer::Queries() const {
+    std::lock_guard lock(mutex_);
+    return queries_;
+}
+
+std::vector<std::uint16_t> ScriptedServer::SourcePorts() const {
+    std::lock_guard lock(mutex_);
+    return ports_;
+}
+
+void ScriptedServer::Serve() {
+    while (!stop_) {
+        pollfd pfd{sockets_[0], POLLIN, 0};
+        if (poll(&pfd, 1, 20) != 1) continue;
+        std::uint8_t buffer[1024];
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        ssize_t n = recvfrom(sockets_[0], buffer, sizeof buffer, 0,
+                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) continue;
+        Bytes query(buffer, buffer + n);
+        std::size_t index;
+        {
+            std::lock_guard lock(mutex_);
+            index = queries_.size();
+            queries_.push_back(query);
+            ports_.push_back(ntohs(from.sin_port));
+        }
+        if (index >= scripts_.size()) continue;
+        for (const Datagram& d : scripts_[index](query)) {
+            sendto(sockets_[static_cast<int>(d.from)], d.bytes.data(), d.bytes.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&from), fromLength);
+        }
+    }
+}
+
+}  // namespace querka::test

@@ -1,0 +1,90 @@
+// What the integration tests share: the test name server, the scripted
+// responder, DNS message builders and a lookup run to its end.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dns/lookup_command.h"
+#include "dns/text_panel.h"
+
+namespace querka::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// NSD serves the zone querka.test here (started once for the whole run).
+inline constexpr const char* kNsdAddress = "127.53.0.1";
+// The scripted responder listens here.
+inline constexpr const char* kScriptedAddress = "127.53.0.2";
+inline constexpr std::uint32_t kScriptedIp = 0x7F350002;
+
+// A wait for a reply short enough that silence costs little.
+inline constexpr TimeLimit kShortWait{0, 200000};
+
+// Runs one lookup through the Lookup command and its worker thread and waits
+// until the worker has ended; checks that its socket is closed.
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain,
+               const std::string& server, TimeLimit limit = kShortWait);
+// Waits for LookupInProgress to clear; false after ten seconds.
+bool WaitForEnd(const LookupStateRecord& state);
+
+// --- DNS messages ---------------------------------------------------------
+
+std::uint16_t QueryType(const Bytes& query);
+Bytes Name(const std::string& dotted);
+// A record owned by the question's name (a pointer to offset 12).
+Bytes Record(std::uint16_t type, const Bytes& rdata, std::uint32_t ttl = 3600);
+Bytes A(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
+Bytes Mx(std::uint16_t preference, const std::string& exchange);
+// The reply to `query`: its ID and question, QR and AA set, then the records
+// (all counted as answers).
+Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode = 0);
+
+// --- Scripted responder ---------------------------------------------------
+
+enum class Sender {
+    Server,        // kScriptedAddress port 53
+    OtherPort,     // kScriptedAddress port 5353
+    OtherAddress,  // 127.53.0.3 port 53
+};
+struct Datagram {
+    Bytes bytes;
+    Sender from = Sender::Server;
+};
+// What to send for one query; no datagram is silence.
+using Script = std::function<std::vector<Datagram>(const Bytes& query)>;
+
+// Answers the n-th query it receives with scripts[n]; silent after the last.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(std::vector<Script> scripts);
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    bool Ready() const { return ready_; }
+    std::vector<Bytes> Queries() const;
+    std::vector<std::uint16_t> SourcePorts() const;
+
+private:
+    void Serve();
+
+    std::vector<Script> scripts_;
+    int sockets_[3] = {-1, -1, -1};
+    bool ready_ = false;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<Bytes> queries_;
+    std::vector<std::uint16_t> ports_;
+    std::thread thread_;
+};
+
+// The reply to each query, in order: A reply first, MX reply second.
+Script Answer(std::vector<Bytes> records, std::uint8_t rcode = 0);
+
+}  // namespace querka::test
