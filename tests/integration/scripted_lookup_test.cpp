@@ -1,0 +1,223 @@
+// Lookups against the scripted responder: the replies and non-replies that a
+// well-behaved server does not send.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace querka::test {
+namespace {
+
+using Entries = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+
+const Bytes kGoodAddress = A(192, 0, 2, 1);
+const Bytes kJunkAddress = A(203, 0, 113, 66);
+const Bytes kGoodExchanger = Mx(5, "mx.querka.test");
+
+struct Lookup {
+    LookupStateRecord state;
+    TextPanel panel;
+    double seconds = 0;
+
+    explicit Lookup(const ScriptedServer& server, const char* domain = "querka.test") {
+        EXPECT_TRUE(server.Ready()) << "cannot bind the responder's sockets";
+        const auto start = Clock::now();
+        RunLookup(state, panel, domain, kScriptedAddress);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+Bytes Changed(Bytes message, std::size_t offset, std::uint8_t value) {
+    message[offset] = value;
+    return message;
+}
+
+// Each datagram here arrives before the reply and must be dropped unread.
+TEST(ScriptedLookup, DatagramsThatAreNotTheReplyAreDropped) {
+    struct Row {
+        const char* what;
+        std::function<Datagram(const Bytes& reply)> junk;
+    };
+    const Row rows[] = {
+        {"another ID", [](const Bytes& r) { return Datagram{Changed(r, 1, r[1] ^ 0x5A)}; }},
+        {"from another port", [](const Bytes& r) { return Datagram{r, Sender::OtherPort}; }},
+        {"from another address", [](const Bytes& r) { return Datagram{r, Sender::OtherAddress}; }},
+        {"QR clear", [](const Bytes& r) { return Datagram{Changed(r, 2, 0x04)}; }},
+        {"QDCOUNT 0", [](const Bytes& r) { return Datagram{Changed(r, 5, 0)}; }},
+        {"another name", [](const Bytes& r) { return Datagram{Changed(r, 13, 'x')}; }},
+        {"another QTYPE",
+         [](const Bytes& r) { return Datagram{Changed(r, 12 + Name("querka.test").size() + 1, 28)}; }},
+        {"a runt", [](const Bytes& r) { return Datagram{Bytes(r.begin(), r.begin() + 3)}; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server({
+            [&](const Bytes& q) {
+                return std::vector<Datagram>{row.junk(Reply(q, {kJunkAddress})), {Reply(q, {kGoodAddress})}};
+            },
+            [&](const Bytes& q) {
+                return std::vector<Datagram>{row.junk(Reply(q, {Mx(1, "junk.querka.test")})),
+                                             {Reply(q, {kGoodExchanger})}};
+            },
+        });
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
+    }
+}
+
+TEST(ScriptedLookup, OnlyDatagramsThatAreNotTheReplyEndAsSilence) {
+    ScriptedServer server({[](const Bytes& q) {
+        return std::vector<Datagram>{{Changed(Reply(q, {kJunkAddress}), 0, q[0] ^ 0xFF)},
+                                     {Reply(q, {kJunkAddress}), Sender::OtherPort}};
+    }});
+    Lookup lookup(server);
+    EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
+    EXPECT_EQ(lookup.panel.IpAddresses, "");
+    EXPECT_EQ(server.Queries().size(), 1u);
+    EXPECT_LT(lookup.seconds, 1.0);
+}
+
+TEST(ScriptedLookup, QuestionEchoedInAnotherLetterCaseIsTheReply) {
+    ScriptedServer server({[](const Bytes& q) {
+        Bytes reply = Reply(q, {kGoodAddress});
+        for (std::size_t i = 12; i < q.size() - 4; ++i) {
+            if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<std::uint8_t>(reply[i] - 32);
+        }
+        return std::vector<Datagram>{{reply}};
+    }});
+    Lookup lookup(server, "QuErKa.test");
+    EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+}
+
+TEST(ScriptedLookup, SilentServer) {
+    {
+        SCOPED_TRACE("no reply to the address query");
+        ScriptedServer server({});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
+        EXPECT_EQ(lookup.panel.IpAddresses, "");
+        EXPECT_EQ(server.Queries().size(), 1u);
+        EXPECT_GE(lookup.seconds, 0.2);
+        EXPECT_LT(lookup.seconds, 1.0);
+    }
+    {
+        SCOPED_TRACE("no reply to the MX query: the first reply's results stay");
+        ScriptedServer server({Answer({kGoodAddress, kGoodExchanger})});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
+        EXPECT_EQ(server.Queries().size(), 2u);
+        EXPECT_LT(lookup.seconds, 1.0);
+    }
+}
+
+TEST(ScriptedLookup, ResponseCodes) {
+    for (int rcode : {1, 2, 3, 4, 5, 9}) {
+        SCOPED_TRACE(testing::Message() << "RCODE " << rcode << " to the address query");
+        ScriptedServer server({Answer({kGoodAddress}, static_cast<std::uint8_t>(rcode)), Answer({kGoodExchanger})});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Lookup Failed");
+        EXPECT_EQ(lookup.panel.IpAddresses, "");
+        EXPECT_EQ(server.Queries().size(), 1u);  // no MX query
+    }
+    {
+        SCOPED_TRACE("RCODE 2 to the MX query");
+        ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger}, 2)});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+        EXPECT_EQ(lookup.panel.MxServers, "");
+        EXPECT_EQ(server.Queries().size(), 2u);
+    }
+}
+
+TEST(ScriptedLookup, RepliesOfUnusualShape) {
+    // Forty address records: 12 + 17 + 40 * 16 bytes, of which the first 512
+    // hold thirty records whole.
+    std::vector<Bytes> forty;
+    Entries firstThirty;
+    for (std::uint8_t i = 0; i < 40; ++i) {
+        forty.push_back(A(10, 0, 0, i));
+        if (i < 30) firstThirty.push_back("10.0.0." + std::to_string(i));
+    }
+    const Bytes aaaa = Record(28, Bytes(16, 0x20));
+    const Bytes txt = Record(16, {5, 'h', 'e', 'l', 'l', 'o'});
+
+    struct Row {
+        const char* what;
+        Script script;
+        Entries addresses;
+        std::size_t replyLength;
+    };
+    const Row rows[] = {
+        {"longer than 512 bytes", Answer(forty), firstThirty, 512},
+        {"truncated in its second record",
+         [](const Bytes& q) {
+             Bytes reply = Reply(q, {A(192, 0, 2, 1), A(192, 0, 2, 2)});
+             reply[2] |= 0x02;  // TC
+             reply.resize(reply.size() - 6);
+             return std::vector<Datagram>{{reply}};
+         },
+         {"192.0.2.1"}, 29 + 16 + 10},
+        {"records of other types between the addresses",
+         Answer({aaaa, A(192, 0, 2, 1), txt, A(192, 0, 2, 2)}), {"192.0.2.1", "192.0.2.2"},
+         29 + 16 * 2 + 28 + 18},
+        {"no records at all", Answer({}), {}, 29},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // The MX query gets a reply of the same shape, whose addresses are
+        // passed over.
+        ScriptedServer server({row.script, row.script});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
+        EXPECT_EQ(lookup.state.ReplyLength, row.replyLength);
+    }
+}
+
+TEST(ScriptedLookup, BothQueriesLeaveFromOneSocketForTheSameServer) {
+    ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger})});
+    Lookup lookup(server);
+    const std::vector<Bytes> queries = server.Queries();
+    ASSERT_EQ(queries.size(), 2u);
+    EXPECT_EQ(QueryType(queries[0]), kTypeA);
+    EXPECT_EQ(QueryType(queries[1]), kTypeMX);
+    const std::vector<std::uint16_t> ports = server.SourcePorts();
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(lookup.state.ServerAddress, kScriptedIp);
+}
+
+TEST(ScriptedLookup, CommandWhileALookupRuns) {
+    ScriptedServer server({});
+    LookupStateRecord state;
+    TextPanel panel;
+    panel.DomainInput = "querka.test";
+    panel.ServerInput = kScriptedAddress;
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    ASSERT_TRUE(state.LookupInProgress.load());
+
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    EXPECT_EQ(panel.Status, "Request in Progress");
+    panel.DomainInput = "";
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    EXPECT_EQ(panel.Status, "Please select a domain");
+
+    ASSERT_TRUE(WaitForEnd(state));
+    EXPECT_EQ(panel.Status, "Server Failed to Respond");
+    EXPECT_EQ(server.Queries().size(), 1u);
+    EXPECT_EQ(net::OpenSocketCount(), 0);
+
+    RunLookup(state, panel, "querka.test", kScriptedAddress);  // accepted again
+    EXPECT_EQ(server.Queries().size(), 2u);
+}
+
+}  // namespace
+}  // namespace querka::test
