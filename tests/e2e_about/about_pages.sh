@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# The About window, Online Help and the update check under Wine, on the
+# Windows version given (win7 or win10). A URL recorder of ours is the
+# prefix's handler of http and https, so every URL that the program hands to
+# ShellExecuteA lands in a log; the vendor host resolves, through a test
+# /etc/hosts, to a loopback address where vendor_server.py answers.
+#
+# Settings besides those of tests/e2e/lib.sh:
+#   QK_ABOUT_TOOLS   folder of url_recorder.exe and about_driver.exe (win64 build)
+#   QK_VENDOR_HOST   the vendor host that Querka.exe was built with
+source "$(dirname "$0")/../e2e/lib.sh"
+qk_setup "$@"
+
+version="${1:?usage: about_pages.sh win7|win10}"
+case "$version" in
+  win7) osid='Windows%20NT%206.1' ;;
+  win10) osid='Windows%20NT%2010.0' ;;
+  *) qk_die "unknown Windows version $version" ;;
+esac
+: "${QK_ABOUT_TOOLS:=$QK_SOURCE/build/win64/tests/e2e_about}"
+: "${QK_VENDOR_HOST:=www.querka.example}"
+host="$QK_VENDOR_HOST"
+vendor_address=127.80.0.1
+recorder="$QK_ABOUT_TOOLS/url_recorder.exe"
+about_driver="$QK_ABOUT_TOOLS/about_driver.exe"
+for program in "$recorder" "$about_driver"; do
+  [ -f "$program" ] || qk_die "no $program: build the win64 preset first"
+done
+
+# Name resolution inside the namespaces: the vendor host from a test hosts
+# file, and a resolver address where nothing answers.
+qk_resolv_conf 127.53.1.1
+qk_start_x  # before the first Wine program: Wine's desktop keeps the display it starts with
+printf '127.0.0.1 localhost\n%s %s\n' "$vendor_address" "$host" >"$QK_TMP/hosts"
+printf 'hosts: files\n' >"$QK_TMP/nsswitch.conf"
+mount --bind "$QK_TMP/hosts" /etc/hosts
+mount --bind "$QK_TMP/nsswitch.conf" /etc/nsswitch.conf
+
+link="http://$host/download.php?AppID=Querka&VersionID=1.4"
+requests="$QK_TMP/requests.log"
+python3 "$(dirname "$0")/vendor_server.py" "$vendor_address" 80 "$requests" "$QK_TMP/vendor.ready" "$link" &
+vendor_pid=$!
+QK_PIDS+=("$vendor_pid")
+for _ in $(seq 50); do [ -e "$QK_TMP/vendor.ready" ] && break; sleep 0.1; done
+[ -e "$QK_TMP/vendor.ready" ] || qk_die "the vendor test server did not start"
+
+urls="$QK_TMP/urls.log"
+: >"$urls"
+handler="\"$(qk_winpath "$recorder")\" \"$(qk_winpath "$urls")\" \"%1\""
+for scheme in http https; do
+  "$QK_WINE" reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "$handler" /f >/dev/null
+done
+"$QK_WINE" reg add 'HKCU\Software\Wine' /v Version /d "$version" /f >/dev/null
+
+# Waits until the recorder has logged COUNT URLs in all.
+wait_urls() {
+  local count="$1" i
+  for i in $(seq 200); do
+    if [ "$(wc -l <"$urls")" -ge "$count" ]; then
+      echo "ok   $count URLs logged"
+      return 0
+    fi
+    sleep 0.1
+  done
+  cat "$urls" >&2
+  qk_die "$(wc -l <"$urls") URLs logged, $count expected"
+}
+
+about() {
+  "$QK_WINE" "$about_driver" "$@" | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+
+qk_start_querka
+
+echo "-- About, then Enter at once: the donate page"
+qk_drive <<'DRIVE'
+window "Querka 1.3"
+post-click 1007
+window "About Querka"
+focus-is 1010
+key 1010 return
+DRIVE
+wait_urls 1
+
+echo "-- Escape leaves the About window open"
+qk_drive <<'DRIVE'
+window "About Querka"
+key 1011 escape
+sleep 1000
+alive
+DRIVE
+
+echo "-- Donate, Contact Me, Custom Software"
+# One at a time: the recorders that the shell starts would race for the log.
+count=1
+for button in 1010 1009 1011; do
+  printf 'window "About Querka"\nclick %s\n' "$button" | qk_drive
+  wait_urls $((++count))
+done
+
+echo "-- the picture: a double click message alone opens nothing; a click opens the featured page"
+about click-static "About Querka" 1045 double
+about click-static "About Querka" 1045 single
+wait_urls 5
+
+echo "-- Program Update, answered Yes: the download page"
+qk_drive <<'DRIVE'
+window "About Querka"
+post-click 1012
+DRIVE
+about answer "About Querka" "Update Available" \
+  "An update is available! Would you like to go to the download page now?" yes
+wait_urls 6
+
+echo "-- Program Update with the vendor's server down: the error box"
+kill "$vendor_pid"
+wait "$vendor_pid" 2>/dev/null || true
+qk_drive <<DRIVE
+window "About Querka"
+post-click 1012
+box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
+DRIVE
+
+echo "-- closed with its close box, the About window opens again and works the same"
+qk_drive <<'DRIVE'
+window "About Querka"
+close
+gone
+window "Querka 1.3"
+post-click 1007
+window "About Querka"
+click 1009
+close
+gone
+DRIVE
+wait_urls 7
+
+echo "-- Online Help: the support page with the OS identifier"
+qk_drive <<'DRIVE'
+window "Querka 1.3"
+click 1009
+close
+gone
+DRIVE
+wait_urls 8
+qk_expect_exit 0
+
+sleep 1  # a stray URL would have arrived by now
+expected="$QK_TMP/expected.log"
+cat >"$expected" <<URLS
+http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
+http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
+http://$host/contact.php
+http://$host/custom.php?AppID=Querka&OSID=Windows&VersionID=1.3
+http://$host/featured.php?AppID=Querka&OSID=Windows&VersionID=1.3
+$link
+http://$host/contact.php
+http://$host/support.php?AppID=Querka&VersionID=1.3&OSID=$osid
+URLS
+diff -u "$expected" "$urls" || qk_die "the URLs opened differ (- expected, + opened)"
+echo "ok   the URLs opened, OSID=$osid"
+
+printf 'GET http://%s/updates.php?ProgramName=Querka&MyVersion=1.3&OSVersion=%s HTTP/1.0\r\nHost: %s\r\n\r\n' \
+  "$host" "$osid" "$host" >"$expected"
+if ! cmp -s "$expected" "$requests"; then
+  diff -u <(cat -A "$expected") <(cat -A "$requests") >&2 || true
+  qk_die "the update request differs"
+fi
+echo "ok   the update request, OSVersion=$osid"
