@@ -150,6 +150,7 @@ WaitResult WaitReadable(Socket s, long long microseconds) {
     do {
         n = poll(&pfd, 1, static_cast<int>(ms));
     } while (n < 0 && errno == EINTR);
+    if (n > 0 && (pfd.revents & POLLNVAL) != 0) return WaitResult::Failed;
 #endif
     if (n < 0) return WaitResult::Failed;
     return n == 0 ? WaitResult::TimedOut : WaitResult::Ready;

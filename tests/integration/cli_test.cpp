@@ -1,6 +1,6 @@
 // querka-cli end to end against the test name server: its exact output, its
 // exit status and its default server.
-#include <fcntl.h>
+#include <stdlib.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,28 +28,41 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+// A fresh file of the run's own, open for writing.
+int TempFile(std::string& path) {
+    path = testing::TempDir() + "querka_cli_XXXXXX";
+    return mkstemp(path.data());
+}
+
 CliRun RunCli(std::vector<std::string> arguments) {
-    const std::string outPath = testing::TempDir() + "querka_cli.out";
-    const std::string errPath = testing::TempDir() + "querka_cli.err";
+    std::string outPath, errPath;
+    const int out = TempFile(outPath);
+    const int err = TempFile(errPath);
     std::vector<char*> argv = {const_cast<char*>(QK_CLI)};
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
+    CliRun run;
+    if (out < 0 || err < 0) {
+        ADD_FAILURE() << "cannot make the output files";
+        return run;
+    }
     pid_t pid = fork();
     if (pid == 0) {
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
         dup2(err, 2);
         execv(QK_CLI, argv.data());
         _exit(127);
     }
-    CliRun run;
+    close(out);
+    close(err);
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
     }
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
     return run;
 }
 

@@ -1,6 +1,7 @@
 // The worker's pure steps: the server text, the reply match and the reply test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -153,6 +154,23 @@ TEST(ReplyPassesTest, OnlyResponseCodeZeroPasses) {
             EXPECT_EQ(ReplyPassesTest(reply), rcode == 0);
         }
     }
+}
+
+// A socket that can no longer be read ends the exchange as a failure, not as
+// an empty reply.
+TEST(ExchangeDatagram, SocketThatCannotBeReadFailsTheExchange) {
+    LookupStateRecord state;
+    std::strcpy(state.DomainText.data(), "example.com");
+    ASSERT_TRUE(EncodeQueryName(state));
+    BuildQuery(state, kTypeA);
+    state.ServerAddress = Ip(127, 0, 0, 1);
+    state.ReplyTimeout = {0, 100000};
+    net::Socket gone = net::OpenUdp();
+    ASSERT_NE(gone, net::kInvalidSocket);
+    net::Close(gone);
+    EXPECT_EQ(ExchangeDatagram(state, gone), ExchangeResult::Failed);
+    EXPECT_EQ(state.ReplyLength, 0u);
+    EXPECT_TRUE(std::all_of(state.Packet.begin(), state.Packet.end(), [](auto b) { return b == 0; }));
 }
 
 }  // namespace

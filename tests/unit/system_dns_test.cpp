@@ -1,5 +1,7 @@
 // The system's first DNS server, read from a resolver configuration file.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -25,7 +27,10 @@ TEST(SystemNameServer, FirstNameserverLineOfTheFile) {
         {"nameserver\n", ""},
         {"", ""},
     };
-    const std::string path = testing::TempDir() + "querka_resolv.conf";
+    std::string path = testing::TempDir() + "querka_resolv_XXXXXX";
+    const int fd = mkstemp(path.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.file);
         std::FILE* f = std::fopen(path.c_str(), "w");
