@@ -84,14 +84,16 @@ TEST(ScriptedLookup, OnlyDatagramsThatAreNotTheReplyEndAsSilence) {
 }
 
 TEST(ScriptedLookup, QuestionEchoedInAnotherLetterCaseIsTheReply) {
-    ScriptedServer server({[](const Bytes& q) {
+    const Script upperCase = [](const Bytes& q) {
         Bytes reply = Reply(q, {kGoodAddress});
         for (std::size_t i = 12; i < q.size() - 4; ++i) {
             if (reply[i] >= 'a' && reply[i] <= 'z') reply[i] = static_cast<std::uint8_t>(reply[i] - 32);
         }
         return std::vector<Datagram>{{reply}};
-    }});
+    };
+    ScriptedServer server({upperCase, upperCase});
     Lookup lookup(server, "QuErKa.test");
+    EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
     EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
 }
 
