@@ -33,6 +33,11 @@
 //                                 (MapDialogRect) in the window
 //   live on|off                   whether dialog and control also check the live window (default on)
 //   children N                    the window has N child windows
+//   bitmap "exe" ID W H BITS      bitmap resource ID: W x H pixels, BITS per pixel, uncompressed
+//   icon "exe" ID "WxHxBITS ..."  icon group ID holds exactly these images, in this order
+//   version "exe" KEY "value"     a string of the version record (US English, Unicode), or
+//   version "exe" fixed FILE PRODUCT OS TYPE   its fixed part: versions as 1.2.3.4, OS and type as numbers
+//   manifest "exe" "text"         the application manifest contains text
 #include <windows.h>
 #include <commctrl.h>
 
@@ -436,6 +441,105 @@ long long ParseLocalTime(const std::string& text) {
     return static_cast<long long>(t);
 }
 
+// ---------------------------------------------------------------- resources
+
+struct Resource {
+    const BYTE* Data = nullptr;
+    DWORD Size = 0;
+};
+
+Resource FindData(const std::string& exe, LPCSTR type, int id) {
+    static std::string loadedPath;
+    static HMODULE module = nullptr;
+    if (module == nullptr || loadedPath != exe) {
+        module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        loadedPath = exe;
+    }
+    Resource r;
+    if (module == nullptr) return r;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+    if (found == nullptr) return r;
+    r.Data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    r.Size = SizeofResource(module, found);
+    return r;
+}
+
+bool CheckBitmap(const std::vector<std::string>& a) {
+    Resource r = FindData(a[1], MAKEINTRESOURCEA(2), static_cast<int>(Number(a[2])));  // RT_BITMAP
+    std::string what = "bitmap " + a[2];
+    if (r.Data == nullptr || r.Size < sizeof(BITMAPINFOHEADER)) return Fail(what + ": not found");
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, r.Data, sizeof(h));
+    std::string got = std::to_string(h.biWidth) + "x" + std::to_string(h.biHeight) + "x" + std::to_string(h.biBitCount);
+    if (h.biWidth != Number(a[3]) || h.biHeight != Number(a[4]) || h.biBitCount != Number(a[5]) ||
+        h.biCompression != BI_RGB)
+        return Fail(what + ": " + got + " compression " + std::to_string(h.biCompression));
+    return Ok(what + ": " + got + ", uncompressed");
+}
+
+bool CheckIcon(const std::vector<std::string>& a) {
+    std::string what = "icon group " + a[2];
+    Resource group = FindData(a[1], MAKEINTRESOURCEA(14), static_cast<int>(Number(a[2])));  // RT_GROUP_ICON
+    if (group.Data == nullptr || group.Size < 6) return Fail(what + ": not found");
+    WORD count = static_cast<WORD>(group.Data[4] | group.Data[5] << 8);
+    std::string got;
+    for (WORD i = 0; i < count; ++i) {
+        std::size_t at = 6 + 14 * static_cast<std::size_t>(i);
+        if (at + 14 > group.Size) return Fail(what + ": entry " + std::to_string(i) + " is cut short");
+        const BYTE* e = group.Data + at;
+        int id = e[12] | e[13] << 8;
+        Resource image = FindData(a[1], MAKEINTRESOURCEA(3), id);  // RT_ICON
+        if (image.Data == nullptr || image.Size < sizeof(BITMAPINFOHEADER)) return Fail(what + ": image missing");
+        BITMAPINFOHEADER h;
+        std::memcpy(&h, image.Data, sizeof(h));
+        if (!got.empty()) got += " ";
+        got += std::to_string(h.biWidth) + "x" + std::to_string(h.biHeight / 2) + "x" + std::to_string(h.biBitCount);
+    }
+    if (got != a[3]) return Fail(what + ": \"" + got + "\", expected \"" + a[3] + "\"");
+    return Ok(what + ": " + got);
+}
+
+std::string VersionText(DWORD high, DWORD low) {
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
+           "." + std::to_string(LOWORD(low));
+}
+
+bool CheckVersion(const std::vector<std::string>& a) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(a[1].c_str(), &ignored);
+    if (size == 0) return Fail("version: no version record in " + a[1]);
+    std::vector<char> data(size);
+    GetFileVersionInfoA(a[1].c_str(), 0, size, data.data());
+    void* value = nullptr;
+    UINT length = 0;
+    if (a[2] == "fixed") {
+        if (a.size() < 7) return Fail("version fixed: too few arguments");
+        if (!VerQueryValueA(data.data(), "\\", &value, &length)) return Fail("version: no fixed part");
+        auto* f = static_cast<VS_FIXEDFILEINFO*>(value);
+        std::string got = VersionText(f->dwFileVersionMS, f->dwFileVersionLS) + " " +
+                          VersionText(f->dwProductVersionMS, f->dwProductVersionLS) + " " + Hex(f->dwFileOS) + " " +
+                          std::to_string(f->dwFileType);
+        std::string expected = a[3] + " " + a[4] + " " + Hex(static_cast<DWORD>(std::strtoul(a[5].c_str(), nullptr, 0))) +
+                               " " + a[6];
+        if (got != expected) return Fail("version fixed: \"" + got + "\", expected \"" + expected + "\"");
+        return Ok("version fixed: " + got);
+    }
+    std::string key = "\\StringFileInfo\\040904b0\\" + a[2];
+    if (!VerQueryValueA(data.data(), key.c_str(), &value, &length))
+        return Fail("version " + a[2] + ": missing");
+    std::string text(static_cast<const char*>(value), length ? std::strlen(static_cast<const char*>(value)) : 0);
+    if (text != a[3]) return Fail("version " + a[2] + ": \"" + text + "\", expected \"" + a[3] + "\"");
+    return Ok("version " + a[2] + " \"" + text + "\"");
+}
+
+bool CheckManifest(const std::vector<std::string>& a) {
+    Resource r = FindData(a[1], MAKEINTRESOURCEA(24), 1);  // RT_MANIFEST, the process manifest
+    if (r.Data == nullptr) return Fail("manifest: none");
+    std::string text(reinterpret_cast<const char*>(r.Data), r.Size);
+    if (text.find(a[2]) == std::string::npos) return Fail("manifest lacks \"" + a[2] + "\"");
+    return Ok("manifest has \"" + a[2] + "\"");
+}
+
 bool Run(const std::vector<std::string>& a) {
     const std::string& c = a[0];
     auto need = [&](std::size_t n) {
@@ -456,6 +560,10 @@ bool Run(const std::vector<std::string>& a) {
     if (c == "template") return need(3) && LoadTemplate(a[1], static_cast<int>(Number(a[2])));
     if (c == "live") return need(2) && (Live = a[1] != "off", Ok("live checks " + a[1]));
     if (c == "dialog") return CheckDialog(a);
+    if (c == "bitmap") return need(6) && CheckBitmap(a);
+    if (c == "icon") return need(4) && CheckIcon(a);
+    if (c == "version") return need(4) && CheckVersion(a);
+    if (c == "manifest") return need(3) && CheckManifest(a);
     if (c == "control") return CheckControl(a);
     if (!NeedWindow()) return false;
     if (c == "set") {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main window as it opens: its template and live controls, its tooltips,
 # the focus, and the first of the system's DNS servers in the server field.
-# The About window's template is checked here too (its behaviour has its own suite).
+# The About window's template and the program's other resources are checked here
+# too (the About window's behaviour has its own suite).
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 192.0.2.1 127.53.1.1   # only the first is shown
@@ -41,6 +42,28 @@ control 19 -1   Static 5   41  31 10 0x50020000 "NS Admin"
 control 20 -1   Static 5   16  34 10 0x50020000 "NS Server"
 close
 gone
+# The pictures, the version record and the manifest
+bitmap "$exe" 105 85 84 24
+icon "$exe" 106 "16x16x8 32x32x24 48x48x24"
+version "$exe" fixed 1.3.0.0 1.3.0.0 0x40004 1
+version "$exe" FileDescription "Querka"
+version "$exe" InternalName "Querka"
+version "$exe" ProductName "Querka"
+version "$exe" OriginalFilename "Querka.exe"
+version "$exe" FileVersion "1, 3, 0, 0"
+version "$exe" ProductVersion "1, 3"
+version "$exe" Comments ""
+version "$exe" LegalTrademarks ""
+version "$exe" PrivateBuild ""
+version "$exe" SpecialBuild ""
+version "$exe" CompanyName "Querka developers"
+manifest "$exe" "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\""
+manifest "$exe" ">true</dpiAware>"
+manifest "$exe" "{e2011457-1546-43c5-a5fe-008deee3d3f0}"
+manifest "$exe" "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
+manifest "$exe" "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
+manifest "$exe" "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"
+manifest "$exe" "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 # The About window's template (its live window is checked by its own suite).
 live off
 template "$exe" 103
