@@ -2,7 +2,8 @@
 # The About window, Online Help and the update check under Wine, on the
 # Windows version given (win7 or win10). A URL recorder of ours is the
 # prefix's handler of http and https, so every URL that the program hands to
-# ShellExecuteA lands in a log; the vendor host resolves, through a test
+# ShellExecuteA lands in a log, with the show command (SW_HIDE, 0) that the
+# shell passed on to the "browser"; the vendor host resolves, through a test
 # /etc/hosts, to a loopback address where vendor_server.py answers.
 #
 # Settings besides those of tests/e2e/lib.sh:
@@ -149,14 +150,14 @@ qk_expect_exit 0
 sleep 1  # a stray URL would have arrived by now
 expected="$QK_TMP/expected.log"
 cat >"$expected" <<URLS
-http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
-http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
-http://$host/contact.php
-http://$host/custom.php?AppID=Querka&OSID=Windows&VersionID=1.3
-http://$host/featured.php?AppID=Querka&OSID=Windows&VersionID=1.3
-$link
-http://$host/contact.php
-http://$host/support.php?AppID=Querka&VersionID=1.3&OSID=$osid
+show=0 http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
+show=0 http://$host/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3
+show=0 http://$host/contact.php
+show=0 http://$host/custom.php?AppID=Querka&OSID=Windows&VersionID=1.3
+show=0 http://$host/featured.php?AppID=Querka&OSID=Windows&VersionID=1.3
+show=0 $link
+show=0 http://$host/contact.php
+show=0 http://$host/support.php?AppID=Querka&VersionID=1.3&OSID=$osid
 URLS
 diff -u "$expected" "$urls" || qk_die "the URLs opened differ (- expected, + opened)"
 echo "ok   the URLs opened, OSID=$osid"
