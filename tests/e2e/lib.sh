@@ -32,6 +32,15 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 QK_PIDS=()
 
 qk_log() { echo "[e2e] $*" >&2; }
+
+# unshare runs as root; anyone else becomes root of a user namespace of their own.
+qk_unshare() {
+  if [ "$(id -u)" -eq 0 ]; then
+    unshare -m -n --propagation private "$@"
+  else
+    unshare --map-root-user -m -n --propagation private "$@"
+  fi
+}
 qk_die() { echo "[e2e] FAIL: $*" >&2; exit 1; }
 
 # A Windows path for a file of this machine: Wine's drive Z: is the root, and
@@ -45,7 +54,7 @@ qk_make_prefix() {
   rm -rf "$QK_PREFIX"
   mkdir -p "$(dirname "$QK_PREFIX")"
   # Private network and wineserver socket folder: wineboot talks to no one.
-  unshare -m -n bash -c '
+  qk_unshare bash -c '
     set -e
     mkdir -p "/tmp/.wine-$(id -u)"
     mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
@@ -62,7 +71,10 @@ qk_make_prefix() {
 # copy-on-write view of the shared prefix, so that scenarios never change it.
 qk_setup() {
   if [ -z "${QK_IN_NAMESPACE:-}" ]; then
-    exec unshare -m -n --propagation private env QK_IN_NAMESPACE=1 bash "$0" "$@"
+    export QK_IN_NAMESPACE=1
+    local status=0
+    qk_unshare bash "$0" "$@" || status=$?
+    exit "$status"
   fi
   [ -f "$QK_PREFIX/system.reg" ] || qk_die "no Wine prefix in $QK_PREFIX (make_prefix.sh makes it)"
   ip link set lo up
