@@ -84,9 +84,25 @@ key 1010 return
 DRIVE
 wait_urls 1
 
-echo "-- Escape leaves the About window open"
-qk_drive <<'DRIVE'
+echo "-- the About window as built from its template; Escape leaves it open"
+qk_drive <<DRIVE
 window "About Querka"
+template "$(qk_winpath "$QK_EXE")" 103
+dialog 0x80c808c0 283 121 8 "MS Sans Serif" "About Querka" 11
+# item ID class x y w h style text
+control  1 1010 Button  87  8  47  22 0x50010001 "Donate"
+control  2 1009 Button  87 37  47  22 0x50010000 "Contact Me"
+control  3 1011 Button  87 65  47  22 0x50012000 "Custom Software"
+# item 4, the picture (1045, bitmap 105, SS_BITMAP | SS_NOTIFY), takes the
+# bitmap's own size, so its live box is not the template's: it is clicked below.
+control  5 -1   Static  34 97  21   8 0x50020000 "Pixel"
+control  6 -1   Button   4  4  79 112 0x50000307 "Featured Cat"
+control  7 -1   Static 142  6 138  26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
+control  8 -1   Static 141 35 138  26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
+control  9 -1   Static 142 63 138  26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
+control 10 1012 Button  87 93  47  22 0x50012000 "Program Update"
+control 11 -1   Static 142 91 138  26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
+children 11
 key 1011 escape
 sleep 1000
 alive
