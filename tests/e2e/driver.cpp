@@ -24,6 +24,9 @@
 //   alive                         the current window still exists
 //   rect                          print the window's screen rectangle: rect X Y W H
 //   tooltips N                    the window owns a topmost tooltip window with N tools
+//   tip "text"                    the window's tooltip shows text ("" for none) while the
+//                                 mouse rests on a control (see qk_hover in lib.sh)
+//   center ID                     print the screen position of the control's middle: center X Y
 //   template "exe" ID             load dialog template ID from the program for the checks below
 //   dialog STYLE CX CY POINTS "font" "caption" ITEMS
 //                                 the template's header, and the live window's caption, style and size
@@ -540,6 +543,28 @@ bool CheckManifest(const std::vector<std::string>& a) {
     return Ok("manifest has \"" + a[2] + "\"");
 }
 
+// Moves the mouse off the window's controls, then onto the middle of one
+// control, and waits for the tooltip window to show `text` (or to stay hidden).
+// Waits for the tooltip window to show `text` while the mouse rests on a tool
+// (the harness moves the mouse); "" means that no tooltip shows up.
+bool CheckTip(HWND tip, const std::string& text) {
+    std::string shown;
+    auto showing = [&] {
+        shown = IsWindowVisible(tip) ? Text(tip) : "";
+        return !shown.empty();
+    };
+    if (text.empty()) {
+        DWORD saved = TimeoutMs;
+        TimeoutMs = 1500;
+        bool appeared = WaitFor(showing);
+        TimeoutMs = saved;
+        return appeared ? Fail("tip: tooltip \"" + shown + "\" shows") : Ok("tip: no tooltip");
+    }
+    if (!WaitFor(showing)) return Fail("tip: no tooltip appeared, expected \"" + text + "\"");
+    if (shown != text) return Fail("tip: tooltip \"" + shown + "\", expected \"" + text + "\"");
+    return Ok("tip: tooltip \"" + shown + "\"");
+}
+
 bool Run(const std::vector<std::string>& a) {
     const std::string& c = a[0];
     auto need = [&](std::size_t n) {
@@ -669,19 +694,27 @@ bool Run(const std::vector<std::string>& a) {
         return Ok("the window is gone");
     }
     if (c == "alive") return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open");
+    if (c == "center") {
+        if (!need(2)) return false;
+        RECT r{};
+        GetWindowRect(Control(static_cast<int>(Number(a[1]))), &r);
+        std::printf("center %ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        return true;
+    }
     if (c == "rect") {
         RECT r{};
         GetWindowRect(Win, &r);
         std::printf("rect %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return true;
     }
-    if (c == "tooltips") {
+    if (c == "tooltips" || c == "tip") {
         if (!need(2)) return false;
         HWND tip = nullptr;
         while ((tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) != nullptr) {
             if (GetWindow(tip, GW_OWNER) == Win) break;
         }
         if (tip == nullptr) return Fail("tooltips: the window owns no tooltip window");
+        if (c == "tip") return CheckTip(tip, a[1]);
         LONG ex = GetWindowLongA(tip, GWL_EXSTYLE);
         LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
         if (!(ex & WS_EX_TOPMOST)) return Fail("tooltips: the tooltip window is not topmost");

@@ -203,6 +203,21 @@ qk_expect_exit() {
   echo "ok   Querka.exe ended with exit code $code"
 }
 
+# Rests the mouse on control ID of the window CAPTION, as a person would (X
+# pointer motion), and checks the tooltip that shows: TEXT, or none for "".
+qk_hover() {
+  local caption="$1" id="$2" text="$3" x y
+  read -r x y < <(printf 'window "%s"\ncenter %s\n' "$caption" "$id" | qk_drive | awk '$1 == "center" {print $2, $3}')
+  [ -n "${y:-}" ] || qk_die "no control $id in \"$caption\""
+  xdotool mousemove 0 0
+  sleep 0.3
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
+  xdotool mousemove "$((x + 1))" "$y"
+  printf 'window "%s"\ntip "%s"\n' "$caption" "$text" | qk_drive | grep -v '^ok   window'
+  return "${PIPESTATUS[1]}"
+}
+
 # Saves a screenshot of the window with CAPTION as $QK_ARTIFACTS/NAME.png.
 qk_screenshot() {
   local name="$1" caption="$2" rect

@@ -10,6 +10,11 @@ qk_start_x
 qk_start_querka
 
 exe="$(qk_winpath "$QK_EXE")"
+qk_hover "Querka 1.3" 1007 "About this program"
+qk_hover "Querka 1.3" 1009 "View program documentation online"
+qk_hover "Querka 1.3" 1008 "Perform lookup"
+qk_hover "Querka 1.3" 1034 ""
+qk_hover "Querka 1.3" 1038 ""
 qk_drive <<SCRIPT
 window "Querka 1.3"
 expect 1031 "Using DNS Server 192.0.2.1"
