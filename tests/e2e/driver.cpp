@@ -20,6 +20,7 @@
 //                                 the current window; check its text and press OK
 //   no-box "caption" MS           no such message box appears within MS
 //   close                         post WM_CLOSE to the current window
+//   post MSG WPARAM LPARAM        post any message (numbers) to the current window
 //   gone                          wait until the current window is gone
 //   alive                         the current window still exists
 //   rect                          print the window's screen rectangle: rect X Y W H
@@ -688,6 +689,12 @@ bool Run(const std::vector<std::string>& a) {
     if (c == "close") {
         PostMessageA(Win, WM_CLOSE, 0, 0);
         return Ok("close posted");
+    }
+    if (c == "post") {
+        if (!need(4)) return false;
+        PostMessageA(Win, static_cast<UINT>(Number(a[1])), static_cast<WPARAM>(Number(a[2])),
+                     static_cast<LPARAM>(Number(a[3])));
+        return Ok("posted " + a[1] + " " + a[2] + " " + a[3]);
     }
     if (c == "gone") {
         if (!WaitFor([&] { return !IsWindow(Win); })) return Fail("the window is still there");

@@ -45,7 +45,8 @@ control 17 1039 Edit   40  40 189 12 0x50810880 ""
 control 18 -1   Static 5   29  30 10 0x50020000 "Expires"
 control 19 -1   Static 5   41  31 10 0x50020000 "NS Admin"
 control 20 -1   Static 5   16  34 10 0x50020000 "NS Server"
-close
+# Windows asks whether the program may end (log-off): it ends
+post 0x0011 0 0
 gone
 # The pictures, the version record and the manifest
 bitmap "$exe" 105 85 84 24

@@ -2,7 +2,8 @@
 # Lookups against NSD on a private loopback: the four lists, both fields and
 # the status line; a second lookup empties what the first one left; an empty
 # Domain field; Enter and Escape do nothing while the buttons still take them;
-# entries go to the end of a list wherever the user left the caret; closing.
+# entries go to the end of a list wherever the user left the caret; Close on
+# the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 127.53.1.1
@@ -83,7 +84,8 @@ caret 1038 0
 wait 1037 "mx1.caret.test (Preference 10)\r\nmx2.caret.test (Preference 20)"
 expect 1038 "192.0.2.10"
 
-close
+# Close on the system menu
+post 0x0112 0xF060 0
 gone
 SCRIPT
 qk_expect_exit 0
