@@ -126,7 +126,8 @@ qk_start_x() {
 
 # Starts NSD on ADDRESS:53 (default 127.53.1.1) with the test zones.
 qk_start_nsd() {
-  local address="${1:-127.53.1.1}" dir="$QK_TMP/nsd-$1"
+  local address="${1:-127.53.1.1}"
+  local dir="$QK_TMP/nsd-$address"
   local zones="$QK_SOURCE/tests/integration/zones"
   mkdir -p "$dir"
   {
