@@ -45,6 +45,8 @@ rounds, cli, name, server = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv
 commands = {
     "querka-cli": [cli, name, server],
     "dig": ["dig", "@" + server, name, "A", name, "MX", "+tries=1"],
+    # What starting any program costs here: the floor under both figures.
+    "true": ["true"],
 }
 times = {label: [] for label in commands}
 
@@ -65,7 +67,7 @@ for label in commands:  # warm the caches once, untimed
     run(label)
     times[label].clear()
 for i in range(rounds):
-    order = ("querka-cli", "dig") if i % 2 == 0 else ("dig", "querka-cli")
+    order = ("querka-cli", "dig", "true") if i % 2 == 0 else ("dig", "querka-cli", "true")
     for label in order:
         run(label)
 
