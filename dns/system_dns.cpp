@@ -22,7 +22,7 @@ namespace {
 std::size_t CopyOut(std::string_view text, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     std::size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), n);
+    std::copy_n(text.data(), n, out);  // text may be empty, with no data at all
     out[n] = '\0';
     return n;
 }

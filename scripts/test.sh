@@ -9,6 +9,8 @@ ctest --preset native
 # Hardening: the native tests again under ASan+UBSan and under TSan (the
 # worker's thread), then each fuzz target for a bounded time (60 s by
 # default; -DQUERKA_FUZZ_SECONDS=N on the fuzz preset for longer runs).
+# The asan preset leaves out the one test that exhausts the descriptor limit:
+# the sanitizer's own memory check needs a descriptor and would misreport.
 bash scripts/build.sh asan tsan fuzz
 ctest --preset asan
 ctest --preset tsan
