@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "app/main_window.h"
 #include "dns/lookup_state.h"
 #include "res/resource.h"
@@ -15,6 +17,12 @@ HICON LargeIcon = nullptr;
 HINSTANCE Instance = nullptr;
 
 }  // namespace querka
+
+// The program throws nothing; the runtime's verbose terminate handler would
+// only bring its symbol demangler along (about 50 KB).
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace querka;
