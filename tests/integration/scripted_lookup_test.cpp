@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,20 +198,43 @@ TEST(ScriptedLookup, BothQueriesLeaveFromOneSocketForTheSameServer) {
     EXPECT_EQ(lookup.state.ServerAddress, kScriptedIp);
 }
 
+// The window carries out each panel operation on the user-interface thread,
+// one at a time; while the worker runs beside the command, a lock stands in
+// for that.
+struct SerialPanel : TextPanel {
+    std::mutex lock;
+    void SetStatus(const char* text) override {
+        std::lock_guard<std::mutex> hold(lock);
+        TextPanel::SetStatus(text);
+    }
+    std::size_t ReadDomainText(char* out, std::size_t capacity) override {
+        std::lock_guard<std::mutex> hold(lock);
+        return TextPanel::ReadDomainText(out, capacity);
+    }
+    std::size_t ReadServerText(char* out, std::size_t capacity) override {
+        std::lock_guard<std::mutex> hold(lock);
+        return TextPanel::ReadServerText(out, capacity);
+    }
+    std::string StatusNow() {
+        std::lock_guard<std::mutex> hold(lock);
+        return Status;
+    }
+};
+
 TEST(ScriptedLookup, CommandWhileALookupRuns) {
     ScriptedServer server({});
     LookupStateRecord state;
-    TextPanel panel;
+    SerialPanel panel;
     panel.DomainInput = "querka.test";
     panel.ServerInput = kScriptedAddress;
     LookupCommand(state, panel, {kShortWait, StartWorkerThread});
     ASSERT_TRUE(state.LookupInProgress.load());
 
     LookupCommand(state, panel, {kShortWait, StartWorkerThread});
-    EXPECT_EQ(panel.Status, "Request in Progress");
+    EXPECT_EQ(panel.StatusNow(), "Request in Progress");
     panel.DomainInput = "";
     LookupCommand(state, panel, {kShortWait, StartWorkerThread});
-    EXPECT_EQ(panel.Status, "Please select a domain");
+    EXPECT_EQ(panel.StatusNow(), "Please select a domain");
 
     ASSERT_TRUE(WaitForEnd(state));
     EXPECT_EQ(panel.Status, "Server Failed to Respond");
