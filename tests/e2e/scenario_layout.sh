@@ -70,20 +70,12 @@ manifest "$exe" "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"
 manifest "$exe" "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"
 manifest "$exe" "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"
 manifest "$exe" "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
-# The About window's template (its live window is checked by its own suite).
+# The About window's template: the About window's own suite checks its other
+# controls against the live window, where the picture takes the bitmap's own
+# size, so the picture's template entry is checked here.
 live off
 template "$exe" 103
 dialog 0x80c808c0 283 121 8 "MS Sans Serif" "About Querka" 11
-control  1 1010 Button  87  8  47 22 0x50010001 "Donate"
-control  2 1009 Button  87 37  47 22 0x50010000 "Contact Me"
-control  3 1011 Button  87 65  47 22 0x50012000 "Custom Software"
 control  4 1045 Static  15 28  57 52 0x5000010e "#105"
-control  5 -1   Static  34 97  21  8 0x50020000 "Pixel"
-control  6 -1   Button   4  4  79 112 0x50000307 "Featured Cat"
-control  7 -1   Static 142  6 138 26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
-control  8 -1   Static 141 35 138 26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
-control  9 -1   Static 142 63 138 26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
-control 10 1012 Button  87 93  47 22 0x50012000 "Program Update"
-control 11 -1   Static 142 91 138 26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
 SCRIPT
 qk_expect_exit 0
