@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 xvfb x11-utils xdotool imagemagick
+  wine64 fonts-wine xvfb x11-utils xdotool imagemagick
   nsd bind9-dnsutils iproute2 util-linux python3
 )
 
