@@ -13,7 +13,7 @@
 #endif
 
 #include "dns/lookup_command.h"
-#include "dns/net.h"
+#include "net/net.h"
 #include "dns/system_dns.h"
 #include "dns/text_panel.h"
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "lookup_state.h"
-#include "net.h"
+#include "net/net.h"
 #include "result_panel.h"
 
 namespace querka {

@@ -6,6 +6,7 @@
 
 #include "dns/lookup_command.h"
 #include "dns/reply_reader.h"
+#include "text/text.h"
 
 namespace querka {
 
@@ -13,18 +14,7 @@ namespace {
 
 constexpr const char* kCaption = "Connection Problem";
 
-std::string_view TrimBlanks(std::string_view text) {
-    constexpr std::string_view blanks = " \t";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char FoldCase(std::uint8_t c) {
-    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-}
 
 // An address written in some other numeric form than the dotted quad: never a
 // host name (no top-level domain is all digits), and never to be guessed at.
@@ -62,14 +52,22 @@ bool ParseDottedAddress(std::string_view text, std::uint32_t* address) {
     return true;
 }
 
-bool ResolveServer(std::string_view text, std::uint32_t* address) {
-    text = TrimBlanks(text);
+namespace {
+
+// ResolveServer for a text that has no blanks around it.
+bool ResolveTrimmedServer(std::string_view text, std::uint32_t* address) {
     if (text.empty() || text.size() >= kDomainTextSize) return false;
     if (ParseDottedAddress(text, address)) return true;
     std::array<char, kDomainTextSize> host{};
-    std::copy(text.begin(), text.end(), host.begin());
+    CopyBounded(text, host.data(), host.size());
     if (IsOtherAddressForm(text, host.data())) return false;
     return net::ResolveIPv4(host.data(), address);
+}
+
+}  // namespace
+
+bool ResolveServer(std::string_view text, std::uint32_t* address) {
+    return ResolveTrimmedServer(TrimBlanks(text), address);
 }
 
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
@@ -88,7 +86,8 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
         if (length == 0) break;
         if (length > query.size() - pos || length > reply.size() - pos) return false;
         for (std::size_t i = pos; i < pos + length; ++i) {
-            if (FoldCase(reply[i]) != FoldCase(query[i])) return false;
+            if (FoldAsciiCase(static_cast<char>(reply[i])) != FoldAsciiCase(static_cast<char>(query[i])))
+                return false;
         }
         pos += length;
     }
@@ -155,7 +154,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         return EndLookup(state, net::kInvalidSocket);
     }
     std::uint32_t address = 0;
-    if (!ResolveServer(server, &address)) {
+    if (!ResolveTrimmedServer(server, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
         return EndLookup(state, net::kInvalidSocket);
     }

@@ -2,6 +2,8 @@
 // configuration file elsewhere.
 #include "dns/system_dns.h"
 
+#include "text/text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -17,28 +19,16 @@
 
 namespace querka {
 
-namespace {
-
-std::size_t CopyOut(std::string_view text, char* out, std::size_t capacity) {
-    if (capacity == 0) return 0;
-    std::size_t n = std::min(text.size(), capacity - 1);
-    std::copy_n(text.data(), n, out);  // text may be empty, with no data at all
-    out[n] = '\0';
-    return n;
-}
-
-}  // namespace
-
 #ifdef _WIN32
 
 std::size_t SystemNameServer(char* out, std::size_t capacity, const char*) {
     ULONG size = 0;
-    if (GetNetworkParams(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return CopyOut({}, out, capacity);
+    if (GetNetworkParams(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return CopyBounded({}, out, capacity);
     std::vector<unsigned char> buffer(size);
     auto* info = reinterpret_cast<FIXED_INFO*>(buffer.data());
-    if (GetNetworkParams(info, &size) != ERROR_SUCCESS) return CopyOut({}, out, capacity);
+    if (GetNetworkParams(info, &size) != ERROR_SUCCESS) return CopyBounded({}, out, capacity);
     const char* first = info->DnsServerList.IpAddress.String;
-    return CopyOut(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)),
+    return CopyBounded(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)),
                    out, capacity);
 }
 
@@ -46,7 +36,7 @@ std::size_t SystemNameServer(char* out, std::size_t capacity, const char*) {
 
 std::size_t SystemNameServer(char* out, std::size_t capacity, const char* resolvConf) {
     std::FILE* file = std::fopen(resolvConf, "r");
-    if (file == nullptr) return CopyOut({}, out, capacity);
+    if (file == nullptr) return CopyBounded({}, out, capacity);
     constexpr std::string_view blanks = " \t\r\n";
     constexpr std::string_view keyword = "nameserver";
     char line[512];
@@ -60,7 +50,7 @@ std::size_t SystemNameServer(char* out, std::size_t capacity, const char* resolv
         text.remove_prefix(std::min(text.find_first_not_of(blanks), text.size()));
         found = text.substr(0, text.find_first_of(" \t\r\n#;"));
     }
-    std::size_t n = CopyOut(found, out, capacity);
+    std::size_t n = CopyBounded(found, out, capacity);
     std::fclose(file);
     return n;
 }

@@ -1,7 +1,8 @@
 #include "dns/text_panel.h"
 
-#include <cstring>
 #include <string_view>
+
+#include "text/text.h"
 
 namespace querka {
 
@@ -9,17 +10,8 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-std::size_t CopyBounded(const std::string& from, char* out, std::size_t capacity) {
-    if (out == nullptr || capacity == 0) {
-        return 0;
-    }
-    // The window's text ends at its first zero, like any C text.
-    std::string_view text(from.c_str());
-    const std::size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return n;
-}
+// The window's text ends at its first zero, like any C text.
+std::string_view UpToZero(const std::string& text) { return text.c_str(); }
 
 }  // namespace
 
@@ -80,11 +72,11 @@ void TextPanel::ClearResults() {
 }
 
 std::size_t TextPanel::ReadDomainText(char* out, std::size_t capacity) {
-    return CopyBounded(DomainInput, out, capacity);
+    return CopyBounded(UpToZero(DomainInput), out, capacity);
 }
 
 std::size_t TextPanel::ReadServerText(char* out, std::size_t capacity) {
-    return CopyBounded(ServerInput, out, capacity);
+    return CopyBounded(UpToZero(ServerInput), out, capacity);
 }
 
 void TextPanel::ShowMessage(const char* text, const char* caption) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "dns/net.h"
+#include "net/net.h"
 #include "vendor/update_text.h"
 
 namespace querka {

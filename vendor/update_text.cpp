@@ -1,8 +1,9 @@
 #include "vendor/update_text.h"
 
-#include <charconv>
 #include <cstring>
 #include <string_view>
+
+#include "text/text.h"
 
 namespace querka {
 
@@ -10,43 +11,9 @@ OsIdentifierText OsIdentifier{};
 
 namespace {
 
-// Appends texts to a zero-terminated buffer; what does not fit is cut and
-// remembered, the terminator always fits.
-struct TextWriter {
-    std::span<char> buffer;
-    std::size_t length = 0;
-    bool cut = false;
-
-    explicit TextWriter(std::span<char> out) : buffer(out) {
-        if (!buffer.empty()) buffer[0] = '\0';
-    }
-
-    void Append(std::string_view piece) {
-        if (buffer.empty()) {
-            cut = cut || !piece.empty();
-            return;
-        }
-        std::size_t room = buffer.size() - 1 - length;
-        std::size_t n = piece.size() <= room ? piece.size() : room;
-        std::memcpy(buffer.data() + length, piece.data(), n);
-        length += n;
-        buffer[length] = '\0';
-        cut = cut || n < piece.size();
-    }
-
-    void AppendNumber(std::uint32_t value) {
-        char digits[10];
-        auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-        (void)ec;  // ten digits hold every 32-bit value
-        Append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    }
-};
-
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 bool StartsWithNoCase(const char* text, std::string_view prefix) {
     for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (text[i] == '\0' || FoldCase(text[i]) != prefix[i]) return false;
+        if (text[i] == '\0' || FoldAsciiCase(text[i]) != prefix[i]) return false;
     }
     return true;
 }
@@ -72,7 +39,7 @@ bool ExtractTag(const char* reply, long replyLength, const char* name, char* tex
     tag.Append("<");
     tag.Append(name);
     tag.Append(">");
-    if (tag.cut || capacity == 0) return false;
+    if (tag.Cut || capacity == 0) return false;
 
     long start = FindAfter(reply, openingTag.data(), replyLength);
     if (start < 0) return false;
@@ -81,16 +48,14 @@ bool ExtractTag(const char* reply, long replyLength, const char* name, char* tex
 
     long textLength = after - static_cast<long>(std::strlen(name)) - 2;
     std::size_t n = textLength > 0 ? static_cast<std::size_t>(textLength) : 0;
-    if (n > capacity - 1) n = capacity - 1;
-    std::memcpy(text, reply + start, n);
-    text[n] = '\0';
+    CopyBounded(std::string_view(reply + start, n), text, capacity);
     return true;
 }
 
 int CompareNoCase(const char* first, const char* second) {
     for (std::size_t i = 0; first[i] != '\0'; ++i) {
-        auto a = static_cast<signed char>(FoldCase(first[i]));
-        auto b = static_cast<signed char>(FoldCase(second[i]));
+        auto a = static_cast<signed char>(FoldAsciiCase(first[i]));
+        auto b = static_cast<signed char>(FoldAsciiCase(second[i]));
         if (a < b) return -1;
         if (a > b) return 1;
     }
@@ -133,8 +98,8 @@ long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* 
     request.Append(" HTTP/1.0\r\nHost: ");
     request.Append(host);
     request.Append("\r\n\r\n");
-    if (request.cut || buffer.empty()) return -1;
-    return static_cast<long>(request.length);
+    if (request.Cut || buffer.empty()) return -1;
+    return static_cast<long>(request.Length);
 }
 
 void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion,

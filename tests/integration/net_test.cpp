@@ -9,7 +9,7 @@
 #include <array>
 #include <cstring>
 
-#include "dns/net.h"
+#include "net/net.h"
 
 namespace querka::test {
 namespace {

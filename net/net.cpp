@@ -1,5 +1,5 @@
 // Socket layer: Winsock 2 on Windows, BSD sockets elsewhere.
-#include "dns/net.h"
+#include "net/net.h"
 
 #include <atomic>
 #include <cstring>
