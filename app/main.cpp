@@ -1,5 +1,4 @@
 // Start-up: Windows Sockets, the icons, and the main window as a modal dialog.
-#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
@@ -8,12 +7,11 @@
 #include "app/main_window.h"
 #include "dns/lookup_state.h"
 #include "res/resource.h"
-#include "vendor/icons.h"
+#include "net/net.h"
 
 namespace querka {
 
-HICON SmallIcon = nullptr;
-HICON LargeIcon = nullptr;
+WindowIcons Icons{};
 HINSTANCE Instance = nullptr;
 
 }  // namespace querka
@@ -26,15 +24,14 @@ void __verbose_terminate_handler() { std::abort(); }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     using namespace querka;
-    WSADATA sockets;
-    WSAStartup(0x0002, &sockets);  // a failure shows later, in the lookup's network steps
+    net::Startup();  // a failure shows later, in the lookup's network steps
 
     LookupState.LookupInProgress.store(false, std::memory_order_release);
     Instance = instance;
 
-    SmallIcon = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 16, 16,
+    Icons.Small = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 16, 16,
                                               LR_VGACOLOR | LR_LOADTRANSPARENT));
-    LargeIcon = static_cast<HICON>(
+    Icons.Large = static_cast<HICON>(
         LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
 
     // The tooltip window class must exist before the main window initialises.

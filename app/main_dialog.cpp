@@ -1,5 +1,4 @@
 // The main window: initialisation, tooltips, command dispatch and closing.
-#include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
@@ -8,7 +7,7 @@
 #include "dns/lookup_state.h"
 #include "res/resource.h"
 #include "vendor/about.h"
-#include "vendor/icons.h"
+#include "net/net.h"
 
 namespace querka {
 
@@ -33,8 +32,8 @@ void LetGroupBoxesShowThrough(HWND window) {
 }
 
 BOOL InitMainWindow(HWND window) {
-    PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
-    PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
+    PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icons.Small));
+    PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icons.Large));
     MainWindow = window;
     KeepListWindows(window);
     LetGroupBoxesShowThrough(window);
@@ -55,7 +54,8 @@ BOOL InitMainWindow(HWND window) {
 void RunCommand(HWND window, int command) {
     switch (command) {
     case IDC_ABOUT:
-        DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialog, 0);
+        DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialog,
+                        reinterpret_cast<LPARAM>(&Icons));
         break;
     case IDC_LOOKUP:
         LookupCommand(LookupState, Panel);
@@ -93,7 +93,7 @@ INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_DESTROY:
     case WM_QUERYENDSESSION:
         // A running worker is not waited for; it ends with the process.
-        WSACleanup();
+        net::Cleanup();
         PostQuitMessage(0);
         DefWindowProcA(window, message, wParam, lParam);
         return 0;

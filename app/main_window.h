@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include "dns/result_panel.h"
+#include "vendor/about.h"
 
 namespace querka {
 
 // Set at start-up.
 extern HINSTANCE Instance;
+extern WindowIcons Icons;
 // Set when the main window initialises; the owner of every message box.
 extern HWND MainWindow;
 

@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdint>
 
 #include "app/main_window.h"
 #include "res/resource.h"
@@ -13,34 +12,26 @@ WindowPanel Panel;
 
 namespace {
 
-struct ListSlot {
-    ListId Id;
-    HWND Window;
-    std::uint8_t HasEntry;  // 1 once the list holds an entry
-};
+// The one table from the core's lists and fields to the window's controls,
+// in the order of ListId and FieldId.
+constexpr std::array<int, kListCount> ListControls{
+    IDC_IP_ADDRESSES, IDC_MX_SERVERS, IDC_ALIAS_NAMES, IDC_NAME_SERVERS};
+constexpr std::array<int, kFieldCount> FieldControls{IDC_EXPIRES, IDC_NS_ADMIN};
 
-// Kept in the order the window initialises them; cleared in ClearOrder.
-std::array<ListSlot, 4> Lists{{
-    {IpAddressesList, nullptr, 0},
-    {MxServersList, nullptr, 0},
-    {AliasNamesList, nullptr, 0},
-    {NameServersList, nullptr, 0},
-}};
+// The lists' windows, kept when the window initialises, and whether each
+// holds an entry yet.
+std::array<HWND, kListCount> ListWindows{};
+std::array<bool, kListCount> ListHasEntry{};
 
-constexpr std::array<ListId, 4> ClearOrder{MxServersList, IpAddressesList, AliasNamesList, NameServersList};
-
-ListSlot& Slot(ListId list) {
-    for (ListSlot& slot : Lists) {
-        if (slot.Id == list) return slot;
-    }
-    return Lists[0];  // every ListId has a slot
-}
+constexpr std::array<ListId, kListCount> ClearOrder{MxServersList, IpAddressesList, AliasNamesList,
+                                                    NameServersList};
 
 void ClearControl(HWND control) {
     SendMessageA(control, WM_SETTEXT, 0, 0);
 }
 
-// Adds text at the end of a list, wherever the user left the caret.
+// Adds text at the end of a list, wherever the user left the caret: a list
+// reads top to bottom in the order the records came.
 void InsertAtEnd(HWND list, const char* text) {
     int length = GetWindowTextLengthA(list);
     SendMessageA(list, EM_SETSEL, static_cast<WPARAM>(length), length);
@@ -56,22 +47,23 @@ std::size_t ReadControl(int id, char* out, std::size_t capacity) {
 }  // namespace
 
 void KeepListWindows(HWND window) {
-    for (ListSlot& slot : Lists) slot.Window = GetDlgItem(window, slot.Id);
+    for (std::size_t list = 0; list < kListCount; ++list) {
+        ListWindows[list] = GetDlgItem(window, ListControls[list]);
+    }
 }
 
 void WindowPanel::AppendEntry(ListId list, const char* text) {
-    ListSlot& slot = Slot(list);
-    if (slot.HasEntry == 1) InsertAtEnd(slot.Window, "\r\n");
-    InsertAtEnd(slot.Window, text);
-    slot.HasEntry = 1;
+    if (ListHasEntry[list]) InsertAtEnd(ListWindows[list], "\r\n");
+    InsertAtEnd(ListWindows[list], text);
+    ListHasEntry[list] = true;
 }
 
 void WindowPanel::AppendText(ListId list, const char* text) {
-    InsertAtEnd(Slot(list).Window, text);
+    InsertAtEnd(ListWindows[list], text);
 }
 
 void WindowPanel::SetField(FieldId field, const char* text) {
-    SetDlgItemTextA(MainWindow, field, text);
+    SetDlgItemTextA(MainWindow, FieldControls[field], text);
 }
 
 void WindowPanel::SetStatus(const char* text) {
@@ -79,10 +71,10 @@ void WindowPanel::SetStatus(const char* text) {
 }
 
 void WindowPanel::ClearResults() {
-    for (ListId list : ClearOrder) ClearControl(Slot(list).Window);
-    SetDlgItemTextA(MainWindow, IDC_NS_ADMIN, "");
-    SetDlgItemTextA(MainWindow, IDC_EXPIRES, "");
-    for (ListSlot& slot : Lists) slot.HasEntry = 0;
+    for (ListId list : ClearOrder) ClearControl(ListWindows[list]);
+    SetDlgItemTextA(MainWindow, FieldControls[NsAdminField], "");
+    SetDlgItemTextA(MainWindow, FieldControls[ExpiresField], "");
+    ListHasEntry.fill(false);
 }
 
 std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {

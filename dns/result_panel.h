@@ -4,21 +4,23 @@
 
 #include <cstddef>
 
-#include "../res/resource.h"
-
 namespace querka {
 
+// The four lists and the two fields that a lookup fills. The values count
+// from 0 so that a panel can index its own tables with them.
 enum ListId : int {
-    IpAddressesList = IDC_IP_ADDRESSES,
-    MxServersList = IDC_MX_SERVERS,
-    AliasNamesList = IDC_ALIAS_NAMES,
-    NameServersList = IDC_NAME_SERVERS,
+    IpAddressesList,
+    MxServersList,
+    AliasNamesList,
+    NameServersList,
 };
+inline constexpr std::size_t kListCount = 4;
 
 enum FieldId : int {
-    ExpiresField = IDC_EXPIRES,
-    NsAdminField = IDC_NS_ADMIN,
+    ExpiresField,
+    NsAdminField,
 };
+inline constexpr std::size_t kFieldCount = 2;
 
 class ResultPanel {
 public:

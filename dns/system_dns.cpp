@@ -2,10 +2,9 @@
 // configuration file elsewhere.
 #include "dns/system_dns.h"
 
-#include "text/text.h"
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -13,30 +12,42 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <iphlpapi.h>
-
-#include <vector>
 #endif
+
+#include "text/text.h"
 
 namespace querka {
 
 #ifdef _WIN32
 
-std::size_t SystemNameServer(char* out, std::size_t capacity, const char*) {
+NameServerRead ReadSystemNameServer(char* out, std::size_t capacity, const char*) {
+    CopyBounded({}, out, capacity);
+    // The first call asks for the size of the system's answer, the second
+    // fills a buffer of exactly that size.
     ULONG size = 0;
-    if (GetNetworkParams(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) return CopyBounded({}, out, capacity);
-    std::vector<unsigned char> buffer(size);
-    auto* info = reinterpret_cast<FIXED_INFO*>(buffer.data());
-    if (GetNetworkParams(info, &size) != ERROR_SUCCESS) return CopyBounded({}, out, capacity);
-    const char* first = info->DnsServerList.IpAddress.String;
-    return CopyBounded(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)),
-                   out, capacity);
+    if (GetNetworkParams(nullptr, &size) != ERROR_BUFFER_OVERFLOW || size == 0) {
+        return NameServerRead::Unavailable;
+    }
+    auto* info = static_cast<FIXED_INFO*>(std::malloc(size));
+    if (info == nullptr) return NameServerRead::OutOfMemory;
+    NameServerRead result = NameServerRead::Unavailable;
+    if (GetNetworkParams(info, &size) == ERROR_SUCCESS) {
+        // The address field is 16 bytes and need not end in a zero.
+        const char* first = info->DnsServerList.IpAddress.String;
+        CopyBounded(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)),
+                    out, capacity);
+        result = NameServerRead::Read;
+    }
+    std::free(info);
+    return result;
 }
 
 #else
 
-std::size_t SystemNameServer(char* out, std::size_t capacity, const char* resolvConf) {
+NameServerRead ReadSystemNameServer(char* out, std::size_t capacity, const char* resolvConf) {
+    CopyBounded({}, out, capacity);
     std::FILE* file = std::fopen(resolvConf, "r");
-    if (file == nullptr) return CopyBounded({}, out, capacity);
+    if (file == nullptr) return NameServerRead::Unavailable;
     constexpr std::string_view blanks = " \t\r\n";
     constexpr std::string_view keyword = "nameserver";
     char line[512];
@@ -50,11 +61,16 @@ std::size_t SystemNameServer(char* out, std::size_t capacity, const char* resolv
         text.remove_prefix(std::min(text.find_first_not_of(blanks), text.size()));
         found = text.substr(0, text.find_first_of(" \t\r\n#;"));
     }
-    std::size_t n = CopyBounded(found, out, capacity);
+    CopyBounded(found, out, capacity);
     std::fclose(file);
-    return n;
+    return NameServerRead::Read;
 }
 
 #endif
+
+std::size_t SystemNameServer(char* out, std::size_t capacity, const char* resolvConf) {
+    ReadSystemNameServer(out, capacity, resolvConf);
+    return out == nullptr || capacity == 0 ? 0 : std::strlen(out);
+}
 
 }  // namespace querka

@@ -5,10 +5,20 @@
 
 namespace querka {
 
+enum class NameServerRead {
+    Read,         // the configuration was read; the address may still be empty
+    Unavailable,  // the system gave no configuration
+    OutOfMemory,  // no room for the system's answer
+};
+
 // Copies the address of the system's first DNS server into `out` (at most
-// capacity-1 characters and a zero) and returns its length, 0 when there is
-// none. Elsewhere than on Windows it is the first "nameserver" line of the
-// resolver configuration file `resolvConf`.
+// capacity-1 characters and a zero; the empty text when there is none). On
+// Windows it comes from IP Helper; elsewhere it is the first "nameserver"
+// line of the resolver configuration file `resolvConf`.
+NameServerRead ReadSystemNameServer(char* out, std::size_t capacity,
+                                    const char* resolvConf = "/etc/resolv.conf");
+
+// The same address; returns its length, 0 when there is none.
 std::size_t SystemNameServer(char* out, std::size_t capacity,
                              const char* resolvConf = "/etc/resolv.conf");
 

@@ -15,19 +15,9 @@ std::string_view UpToZero(const std::string& text) { return text.c_str(); }
 
 }  // namespace
 
-int TextPanel::Index(ListId list) {
-    switch (list) {
-        case IpAddressesList: return 0;
-        case MxServersList: return 1;
-        case AliasNamesList: return 2;
-        case NameServersList: return 3;
-    }
-    return 0;
-}
-
 std::string& TextPanel::List(ListId list) {
     std::string* lists[] = {&IpAddresses, &MxServers, &AliasNames, &NameServers};
-    return *lists[Index(list)];
+    return *lists[list];
 }
 
 const std::string& TextPanel::List(ListId list) const {
@@ -35,16 +25,16 @@ const std::string& TextPanel::List(ListId list) const {
 }
 
 bool TextPanel::HasEntry(ListId list) const {
-    return hasEntry_[Index(list)];
+    return ListHasEntry[list];
 }
 
 void TextPanel::AppendEntry(ListId list, const char* text) {
     std::string& target = List(list);
-    if (hasEntry_[Index(list)]) {
+    if (ListHasEntry[list]) {
         target += kLineBreak;
     }
     target += text;
-    hasEntry_[Index(list)] = true;
+    ListHasEntry[list] = true;
 }
 
 void TextPanel::AppendText(ListId list, const char* text) {
@@ -66,9 +56,7 @@ void TextPanel::ClearResults() {
     NameServers.clear();
     NsAdmin.clear();
     Expires.clear();
-    for (bool& flag : hasEntry_) {
-        flag = false;
-    }
+    ListHasEntry.fill(false);
 }
 
 std::size_t TextPanel::ReadDomainText(char* out, std::size_t capacity) {

@@ -2,6 +2,7 @@
 // Used by the console front end and by the tests.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,8 @@ namespace querka {
 class TextPanel : public ResultPanel {
 public:
     struct Message {
-        std::string caption;
-        std::string text;
+        std::string Caption;
+        std::string Text;
     };
 
     // Each list's text exactly as the window holds it: entries separated by
@@ -51,8 +52,7 @@ public:
     std::vector<std::string> Entries(ListId list) const;
 
 private:
-    bool hasEntry_[4] = {};
-    static int Index(ListId list);
+    std::array<bool, kListCount> ListHasEntry{};
 };
 
 }  // namespace querka

@@ -6,6 +6,14 @@
 
 namespace querka {
 
+// The program's icons, loaded at start-up; both windows show them.
+struct WindowIcons {
+    HICON Small;  // 16 x 16
+    HICON Large;  // 32 x 32
+};
+
+// Dialog procedure of the About window. The lParam of DialogBoxParam is the
+// const WindowIcons* that the window shows.
 INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Opens `url` in the user's browser through the shell, owned by `owner`.

@@ -7,7 +7,6 @@
 
 #include "res/resource.h"
 #include "vendor/about.h"
-#include "vendor/icons.h"
 #include "vendor/update_check.h"
 #include "vendor/update_text.h"
 
@@ -61,12 +60,14 @@ void OnlineHelp(HWND owner) {
     delete[] url;
 }
 
-INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(SmallIcon));
-        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(LargeIcon));
+    case WM_INITDIALOG: {
+        const auto* icons = reinterpret_cast<const WindowIcons*>(lParam);
+        PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons->Small));
+        PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons->Large));
         return TRUE;  // the focus goes to Donate, the first tab stop
+    }
     case WM_CLOSE:
     case WM_DESTROY:
     case WM_QUERYENDSESSION:

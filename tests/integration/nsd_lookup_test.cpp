@@ -101,8 +101,8 @@ TEST(NsdLookup, HostNameThatResolvesToNothingShowsABox) {
     TextPanel panel;
     RunLookup(state, panel, "querka.test", "nothing.querka.test");
     ASSERT_EQ(panel.Messages.size(), 1u);
-    EXPECT_EQ(panel.Messages[0].text, "Error performing DNS lookup");
-    EXPECT_EQ(panel.Messages[0].caption, "Connection Problem");
+    EXPECT_EQ(panel.Messages[0].Text, "Error performing DNS lookup");
+    EXPECT_EQ(panel.Messages[0].Caption, "Connection Problem");
     EXPECT_EQ(panel.Status, "Sending Request");
     EXPECT_EQ(panel.IpAddresses, "");
 }

@@ -137,8 +137,8 @@ TEST_F(LookupCommandTest, ServerTextThatGivesNoAddressShowsABoxAndSendsNothing) 
         panel.Messages.clear();
         Run(RunInline);
         ASSERT_EQ(panel.Messages.size(), 1u);
-        EXPECT_EQ(panel.Messages[0].text, row.message);
-        EXPECT_EQ(panel.Messages[0].caption, "Connection Problem");
+        EXPECT_EQ(panel.Messages[0].Text, row.message);
+        EXPECT_EQ(panel.Messages[0].Caption, "Connection Problem");
         EXPECT_EQ(panel.Status, "Sending Request");
         EXPECT_FALSE(state.LookupInProgress.load());
         EXPECT_EQ(net::OpenSocketCount(), 0);

@@ -62,8 +62,8 @@ TEST(TextPanel, InputsAreReadWithinTheirBound) {
 
     panel.ShowMessage("Could not reach the server", "Connection Problem");
     ASSERT_EQ(panel.Messages.size(), 1u);
-    EXPECT_EQ(panel.Messages[0].caption, "Connection Problem");
-    EXPECT_EQ(panel.Messages[0].text, "Could not reach the server");
+    EXPECT_EQ(panel.Messages[0].Caption, "Connection Problem");
+    EXPECT_EQ(panel.Messages[0].Text, "Could not reach the server");
 }
 
 }  // namespace
