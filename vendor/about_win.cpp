@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <new>
 
+#include "querka_version.h"
 #include "res/resource.h"
 #include "vendor/about.h"
 #include "vendor/update_check.h"
+#include "vendor/update_check_win.h"
 #include "vendor/update_text.h"
 
 namespace querka {
@@ -15,7 +17,7 @@ namespace querka {
 namespace {
 
 constexpr const char* kProgramName = "Querka";
-constexpr const char* kProgramVersion = "1.3";
+constexpr const char* kProgramVersion = QUERKA_VERSION;
 
 struct Page {
     int command;
@@ -26,12 +28,12 @@ struct Page {
 // pages always say OSID=Windows.
 constexpr Page Pages[] = {
     {IDC_CONTACT, "/contact.php"},
-    {IDC_DONATE, "/donate.php?AppID=Querka&OSID=Windows&VersionID=1.3"},
-    {IDC_CUSTOM_SOFTWARE, "/custom.php?AppID=Querka&OSID=Windows&VersionID=1.3"},
-    {IDC_FEATURED_CAT, "/featured.php?AppID=Querka&OSID=Windows&VersionID=1.3"},
+    {IDC_DONATE, "/donate.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
+    {IDC_CUSTOM_SOFTWARE, "/custom.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
+    {IDC_FEATURED_CAT, "/featured.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
 };
 
-constexpr const char* kSupportPath = "/support.php?AppID=Querka&VersionID=1.3&OSID=";
+constexpr const char* kSupportPath = "/support.php?AppID=Querka&VersionID=" QUERKA_VERSION "&OSID=";
 constexpr std::size_t kSupportUrlSize = 2048;
 
 void OpenPage(HWND owner, const char* path, const char* suffix = "") {

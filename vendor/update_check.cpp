@@ -10,17 +10,17 @@ namespace querka {
 
 namespace {
 
-void ShowErrorBox(const UpdateServer& server, const UpdateUi& ui) {
+void ShowErrorBox(const UpdateServer& server, UpdatePanel& panel) {
     std::array<char, 512> text;
     std::snprintf(text.data(), text.size(),
                   "Unable to connect to %s to check for updates!  Check your internet connection",
                   server.host);
-    ui.showBox(ui.owner, text.data(), "Unable to connect", kErrorBox);
+    panel.ShowBox(UpdateBox::Error, text.data(), "Unable to connect");
 }
 
-void ShowNoUpdateBox(const UpdateUi& ui) {
-    ui.showBox(ui.owner, "No updates were found for your operating system", "No Updates Found",
-               kNoUpdateBox);
+void ShowNoUpdateBox(UpdatePanel& panel) {
+    panel.ShowBox(UpdateBox::NoUpdate, "No updates were found for your operating system",
+                  "No Updates Found");
 }
 
 // Receives until the server closes, a receive fails, the buffer is full or
@@ -41,7 +41,7 @@ std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, long long limitM
 // shown while the socket is still open. Returns whether a <new> tag was read;
 // when not, the caller shows the error box once everything is released.
 bool AskServer(const char* programName, const char* version, const char* osIdentifier,
-               std::uint32_t address, const UpdateServer& server, const UpdateUi& ui) {
+               std::uint32_t address, const UpdateServer& server, UpdatePanel& panel) {
     std::array<char, kExchangeBufferSize> exchange;
     std::array<char, kTagBufferSize> tag;
 
@@ -64,13 +64,13 @@ bool AskServer(const char* programName, const char* version, const char* osIdent
             ExtractTag(exchange.data(), static_cast<long>(received), "link", tag.data(),
                        tag.size()) &&
             IsOpenableLink(tag.data())) {
-            if (ui.showBox(ui.owner,
-                           "An update is available! Would you like to go to the download page now?",
-                           "Update Available", kUpdateBox) == kAnswerYes) {
-                ui.openUrl(ui.owner, tag.data());
+            if (panel.ShowBox(UpdateBox::Offer,
+                              "An update is available! Would you like to go to the download page now?",
+                              "Update Available")) {
+                panel.OpenUrl(tag.data());
             }
         } else {
-            ShowNoUpdateBox(ui);
+            ShowNoUpdateBox(panel);
         }
     }
     net::Close(s);
@@ -80,16 +80,16 @@ bool AskServer(const char* programName, const char* version, const char* osIdent
 }  // namespace
 
 void CheckForUpdate(const char* programName, const char* version, const char* osIdentifier,
-                    bool startSockets, const UpdateServer& server, const UpdateUi& ui) {
+                    bool startSockets, const UpdateServer& server, UpdatePanel& panel) {
     if (startSockets && !net::Startup()) {
-        ShowErrorBox(server, ui);
+        ShowErrorBox(server, panel);
         return;
     }
     std::uint32_t address = 0;
     bool answered = net::ResolveIPv4(server.host, &address) &&
-                    AskServer(programName, version, osIdentifier, address, server, ui);
+                    AskServer(programName, version, osIdentifier, address, server, panel);
     if (startSockets) net::Cleanup();
-    if (!answered) ShowErrorBox(server, ui);
+    if (!answered) ShowErrorBox(server, panel);
 }
 
 }  // namespace querka

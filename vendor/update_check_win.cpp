@@ -1,4 +1,4 @@
-#include <windows.h>
+#include "vendor/update_check_win.h"
 
 #include "vendor/about.h"
 #include "vendor/update_check.h"
@@ -6,18 +6,37 @@
 
 namespace querka {
 
+namespace {
+
+// The update check's boxes as Windows message boxes.
+class MessageBoxPanel final : public UpdatePanel {
+public:
+    explicit MessageBoxPanel(HWND owner) : Owner(owner) {}
+
+    bool ShowBox(UpdateBox box, const char* text, const char* caption) override {
+        UINT type = MB_OK | MB_ICONINFORMATION;
+        switch (box) {
+        case UpdateBox::Error: type = MB_OK | MB_ICONERROR; break;
+        case UpdateBox::NoUpdate: type = MB_OK | MB_ICONINFORMATION; break;
+        case UpdateBox::Offer: type = MB_YESNO | MB_ICONINFORMATION; break;
+        }
+        return MessageBoxA(Owner, text, caption, type) == IDYES;
+    }
+
+    void OpenUrl(const char* url) override { querka::OpenUrl(Owner, url); }
+
+private:
+    HWND Owner;
+};
+
+}  // namespace
+
 void CheckForUpdate(const char* programName, const char* version, HWND ownerWindow,
                     bool startSockets) {
     BuildOsIdentifier();
-    UpdateUi ui{
-        ownerWindow,
-        [](void* owner, const char* text, const char* caption, unsigned type) {
-            return MessageBoxA(static_cast<HWND>(owner), text, caption, type);
-        },
-        [](void* owner, const char* url) { OpenUrl(static_cast<HWND>(owner), url); },
-    };
+    MessageBoxPanel panel(ownerWindow);
     CheckForUpdate(programName, version, OsIdentifier.data(), startSockets, kVendorUpdateServer,
-                   ui);
+                   panel);
 }
 
 }  // namespace querka

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "querka_version.h"
 #include "vendor/update_check.h"
 
 namespace {
@@ -95,26 +96,20 @@ private:
 
 struct Box {
     std::string text, caption;
-    unsigned type;
+    querka::UpdateBox kind;
 };
 
-// Records the boxes and the opened URLs; answers every box with `answer`.
-struct RecordingUi {
-    int answer = querka::kAnswerYes;
+// Records the boxes and the opened URLs; answers every box with `yes`.
+struct RecordingPanel final : querka::UpdatePanel {
+    bool yes = true;
     std::vector<Box> boxes;
     std::vector<std::string> urls;
 
-    querka::UpdateUi Hooks() {
-        return {this,
-                [](void* owner, const char* text, const char* caption, unsigned type) {
-                    auto* ui = static_cast<RecordingUi*>(owner);
-                    ui->boxes.push_back({text, caption, type});
-                    return ui->answer;
-                },
-                [](void* owner, const char* url) {
-                    static_cast<RecordingUi*>(owner)->urls.emplace_back(url);
-                }};
+    bool ShowBox(querka::UpdateBox kind, const char* text, const char* caption) override {
+        boxes.push_back({text, caption, kind});
+        return yes;
     }
+    void OpenUrl(const char* url) override { urls.emplace_back(url); }
 };
 
 enum class Outcome { Update, NoUpdate, Error };
@@ -128,13 +123,14 @@ const char* CaptionOf(Outcome outcome) {
     return "";
 }
 
-RecordingUi RunCheck(std::uint16_t port, int answer = querka::kAnswerYes,
-                     long long limitMicroseconds = 5'000'000) {
-    RecordingUi ui;
-    ui.answer = answer;
+// Runs one check against 127.0.0.1:port and returns what it showed.
+RecordingPanel RunCheck(std::uint16_t port, bool yes = true,
+                        long long limitMicroseconds = 5'000'000) {
+    RecordingPanel panel;
+    panel.yes = yes;
     querka::UpdateServer server{"127.0.0.1", port, limitMicroseconds};
-    querka::CheckForUpdate("Querka", "1.3", kOsIdentifier, false, server, ui.Hooks());
-    return ui;
+    querka::CheckForUpdate("Querka", QUERKA_VERSION, kOsIdentifier, false, server, panel);
+    return panel;
 }
 
 std::string Reply(const std::string& body) {
@@ -195,7 +191,7 @@ TEST(CheckForUpdate, ScriptedReplies) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         VendorTestServer server(c.reply, Behaviour::Reply);
-        RecordingUi ui = RunCheck(server.Port());
+        auto ui = RunCheck(server.Port());
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].caption, CaptionOf(c.outcome));
         std::vector<std::string> opened;
@@ -207,21 +203,21 @@ TEST(CheckForUpdate, ScriptedReplies) {
 TEST(CheckForUpdate, SendsTheRequestAndShowsTheExactBoxes) {
     VendorTestServer server(Reply("<new>true</new><link>" + std::string(kLink) + "</link>"),
                             Behaviour::Reply);
-    RecordingUi ui = RunCheck(server.Port(), /*answer=*/7);  // IDNO
+    auto ui = RunCheck(server.Port(), /*yes=*/false);
     EXPECT_EQ(server.Request(),
-              "GET http://127.0.0.1/updates.php?ProgramName=Querka&MyVersion=1.3"
+              "GET http://127.0.0.1/updates.php?ProgramName=Querka&MyVersion=" QUERKA_VERSION
               "&OSVersion=Windows%20NT%206.1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text,
               "An update is available! Would you like to go to the download page now?");
-    EXPECT_EQ(ui.boxes[0].type, 68u);
+    EXPECT_EQ(ui.boxes[0].kind, querka::UpdateBox::Offer);
     EXPECT_TRUE(ui.urls.empty()) << "No opens nothing";
 
     VendorTestServer noUpdate(Reply("<new>false</new>"), Behaviour::Reply);
     ui = RunCheck(noUpdate.Port());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].text, "No updates were found for your operating system");
-    EXPECT_EQ(ui.boxes[0].type, 64u);
+    EXPECT_EQ(ui.boxes[0].kind, querka::UpdateBox::NoUpdate);
 
     VendorTestServer closes("", Behaviour::CloseAtOnce);
     ui = RunCheck(closes.Port());
@@ -230,7 +226,7 @@ TEST(CheckForUpdate, SendsTheRequestAndShowsTheExactBoxes) {
               "Unable to connect to 127.0.0.1 to check for updates!  "
               "Check your internet connection");
     EXPECT_EQ(ui.boxes[0].caption, "Unable to connect");
-    EXPECT_EQ(ui.boxes[0].type, 16u);
+    EXPECT_EQ(ui.boxes[0].kind, querka::UpdateBox::Error);
 }
 
 TEST(CheckForUpdate, ASilentServerEndsAtTheReceiveLimit) {
@@ -250,7 +246,7 @@ TEST(CheckForUpdate, ASilentServerEndsAtTheReceiveLimit) {
         SCOPED_TRACE(c.name);
         VendorTestServer server(c.reply, Behaviour::ReplyThenHold);
         auto start = Clock::now();
-        RecordingUi ui = RunCheck(server.Port(), querka::kAnswerYes, 300'000);
+        auto ui = RunCheck(server.Port(), true, 300'000);
         auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, std::chrono::milliseconds(300));
         EXPECT_LT(elapsed, std::chrono::seconds(3));
@@ -269,7 +265,7 @@ TEST(CheckForUpdate, RefusedConnectionShowsTheErrorBox) {
     ASSERT_EQ(bind(bound, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
     ASSERT_EQ(getsockname(bound, reinterpret_cast<sockaddr*>(&sa), &length), 0);
 
-    RecordingUi ui = RunCheck(ntohs(sa.sin_port));
+    auto ui = RunCheck(ntohs(sa.sin_port));
     close(bound);
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0].caption, "Unable to connect");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "querka_version.h"
 #include "vendor/update_text.h"
 
 namespace {
@@ -152,12 +153,12 @@ TEST(IsOpenableLink, OnlyAbsoluteWebAddresses) {
 
 TEST(ComposeUpdateRequest, ExactTextAndBound) {
     const std::string expected =
-        "GET http://www.querka.example/updates.php?ProgramName=Querka&MyVersion=1.3"
+        "GET http://www.querka.example/updates.php?ProgramName=Querka&MyVersion=" QUERKA_VERSION
         "&OSVersion=Windows%20NT%206.1 HTTP/1.0\r\n"
         "Host: www.querka.example\r\n"
         "\r\n";
     char buffer[4096];
-    long length = querka::ComposeUpdateRequest(buffer, "www.querka.example", "Querka", "1.3",
+    long length = querka::ComposeUpdateRequest(buffer, "www.querka.example", "Querka", QUERKA_VERSION,
                                                "Windows%20NT%206.1");
     ASSERT_EQ(length, static_cast<long>(expected.size()));
     EXPECT_EQ(std::string(buffer), expected);
@@ -165,12 +166,12 @@ TEST(ComposeUpdateRequest, ExactTextAndBound) {
     // The terminator must fit as well.
     std::string exact(expected.size() + 1, '#');
     EXPECT_EQ(querka::ComposeUpdateRequest(std::span(exact.data(), exact.size()),
-                                           "www.querka.example", "Querka", "1.3",
+                                           "www.querka.example", "Querka", QUERKA_VERSION,
                                            "Windows%20NT%206.1"),
               length);
     std::string shortBy1(expected.size(), '#');
     EXPECT_EQ(querka::ComposeUpdateRequest(std::span(shortBy1.data(), shortBy1.size()),
-                                           "www.querka.example", "Querka", "1.3",
+                                           "www.querka.example", "Querka", QUERKA_VERSION,
                                            "Windows%20NT%206.1"),
               -1);
     EXPECT_EQ(shortBy1.back(), '\0');  // never written past its end
