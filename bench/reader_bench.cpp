@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "dns/lookup_state.h"
+#include "dns/query.h"
 #include "dns/reply_reader.h"
 #include "dns/text_panel.h"
 

@@ -2,6 +2,9 @@
 // worker thread.
 #include "dns/lookup_command.h"
 
+#include "dns/lookup_worker.h"
+#include "dns/query.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else

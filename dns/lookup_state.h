@@ -1,4 +1,4 @@
-// The state of the one lookup that may run, and the query message.
+// The state of the one lookup that may run.
 #pragma once
 
 #include <array>
@@ -24,8 +24,8 @@ using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
 
 // Longest wait for one reply, as select() takes it.
 struct TimeLimit {
-    long seconds = 20;
-    long microseconds = 0;
+    long Seconds = 20;
+    long Microseconds = 0;
 };
 
 struct LookupStateRecord {
@@ -48,19 +48,5 @@ struct LookupStateRecord {
 
 // The process-wide instance used by the program.
 extern LookupStateRecord LookupState;
-
-// DomainText -> EncodedName, bytes copied as typed. A lone "." is the root
-// name and one dot at the end changes nothing. False for a text that DNS
-// cannot carry: empty, an empty label (a dot in front, two dots in a row), a
-// label over 63 bytes, or an encoded name over 255 bytes; EncodedName is then
-// left as it was and no query may be built from it.
-bool EncodeQueryName(LookupStateRecord& state);
-
-// Lays the query for `type` into Packet behind the length field, with a fresh
-// random ID; sets QueryType, QueryLength and QueryId.
-void BuildQuery(LookupStateRecord& state, std::int32_t type);
-
-// A 16-bit value from the operating system's secure generator.
-std::uint16_t RandomQueryId();
 
 }  // namespace querka

@@ -1,10 +1,12 @@
 // The lookup worker: resolves the server, exchanges the A and MX queries over
 // one UDP socket and hands each good reply to the reply reader.
+#include "dns/lookup_worker.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 
-#include "dns/lookup_command.h"
+#include "dns/query.h"
 #include "dns/reply_reader.h"
 #include "text/text.h"
 
@@ -98,7 +100,7 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
                       reply.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
-bool ReplyPassesTest(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
+bool HasNoErrorCode(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
 
 ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {
     using Clock = std::chrono::steady_clock;
@@ -115,8 +117,8 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {
     state.ReplyLength = 0;
 
     const Clock::time_point deadline = Clock::now() +
-                                       std::chrono::seconds(state.ReplyTimeout.seconds) +
-                                       std::chrono::microseconds(state.ReplyTimeout.microseconds);
+                                       std::chrono::seconds(state.ReplyTimeout.Seconds) +
+                                       std::chrono::microseconds(state.ReplyTimeout.Microseconds);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         switch (net::WaitReadable(socket, std::max<long long>(left.count(), 0))) {
@@ -177,7 +179,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
             return EndLookup(state, socket);
         case ExchangeResult::Answered: break;
         }
-        if (ReplyPassesTest(state.Packet)) {
+        if (HasNoErrorCode(state.Packet)) {
             ResponseReader(state, panel);
         } else if (type == kTypeA) {
             // No MX query follows a refused address query.

@@ -1,5 +1,5 @@
 // Query IDs from the operating system's secure generator.
-#include "dns/lookup_state.h"
+#include "dns/query.h"
 
 #include <cstdlib>
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dns/lookup_state.h"
+#include "dns/query.h"
 #include "dns/reply_reader.h"
 
 namespace {

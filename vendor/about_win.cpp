@@ -20,8 +20,8 @@ constexpr const char* kProgramName = "Querka";
 constexpr const char* kProgramVersion = QUERKA_VERSION;
 
 struct Page {
-    int command;
-    const char* path;
+    int Command;
+    const char* Path;
 };
 
 // The pages that the About window opens, all on VendorHost. The three fixed
@@ -83,7 +83,7 @@ INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return FALSE;
         }
         for (const Page& page : Pages) {
-            if (page.command == command) OpenPage(window, page.path);
+            if (page.Command == command) OpenPage(window, page.Path);
         }
         // Any other command, Escape's IDCANCEL among them, does nothing.
         return FALSE;

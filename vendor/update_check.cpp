@@ -14,7 +14,7 @@ void ShowErrorBox(const UpdateServer& server, UpdatePanel& panel) {
     std::array<char, 512> text;
     std::snprintf(text.data(), text.size(),
                   "Unable to connect to %s to check for updates!  Check your internet connection",
-                  server.host);
+                  server.Host);
     panel.ShowBox(UpdateBox::Error, text.data(), "Unable to connect");
 }
 
@@ -46,14 +46,14 @@ bool AskServer(const char* programName, const char* version, const char* osIdent
     std::array<char, kTagBufferSize> tag;
 
     long requestLength =
-        ComposeUpdateRequest(exchange, server.host, programName, version, osIdentifier);
+        ComposeUpdateRequest(exchange, server.Host, programName, version, osIdentifier);
     if (requestLength < 0) return false;
 
-    net::Socket s = net::ConnectTcp(address, server.port);
+    net::Socket s = net::ConnectTcp(address, server.Port);
     if (s == net::kInvalidSocket) return false;
     net::Send(s, exchange.data(), static_cast<std::size_t>(requestLength));
 
-    std::size_t received = ReceiveReply(s, exchange, server.receiveLimitMicroseconds);
+    std::size_t received = ReceiveReply(s, exchange, server.ReceiveLimitMicroseconds);
     if (received < exchange.size()) exchange[received] = '\0';
     bool sawNew = received > 0 && ExtractTag(exchange.data(), static_cast<long>(received),
                                              "new", tag.data(), tag.size());
@@ -86,7 +86,7 @@ void CheckForUpdate(const char* programName, const char* version, const char* os
         return;
     }
     std::uint32_t address = 0;
-    bool answered = net::ResolveIPv4(server.host, &address) &&
+    bool answered = net::ResolveIPv4(server.Host, &address) &&
                     AskServer(programName, version, osIdentifier, address, server, panel);
     if (startSockets) net::Cleanup();
     if (!answered) ShowErrorBox(server, panel);

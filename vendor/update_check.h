@@ -16,9 +16,9 @@ inline constexpr std::size_t kTagBufferSize = 1024;
 // Where the check goes: the product uses VendorHost, port 80 and a 10-second
 // limit on a receive that gets no byte.
 struct UpdateServer {
-    const char* host;
-    std::uint16_t port;
-    long long receiveLimitMicroseconds;
+    const char* Host;
+    std::uint16_t Port;
+    long long ReceiveLimitMicroseconds;
 };
 inline constexpr UpdateServer kVendorUpdateServer{VendorHost, 80, 10'000'000};
 

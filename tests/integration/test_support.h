@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dns/lookup_command.h"
+#include "net/net.h"
 #include "dns/text_panel.h"
 
 namespace querka::test {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "dns/lookup_command.h"
+#include "dns/lookup_worker.h"
+#include "dns/query.h"
 
 namespace querka {
 namespace {
@@ -144,14 +145,14 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     }
 }
 
-TEST(ReplyPassesTest, OnlyResponseCodeZeroPasses) {
+TEST(HasNoErrorCode, OnlyResponseCodeZeroPasses) {
     for (int rcode = 0; rcode < 16; ++rcode) {
         for (int high : {0x00, 0x80, 0xF0}) {  // RA and Z play no part
             SCOPED_TRACE(testing::Message() << "RCODE " << rcode << " high bits " << high);
             PacketBuffer reply{};
             reply[2] = 0x81;
             reply[3] = static_cast<std::uint8_t>(high | rcode);
-            EXPECT_EQ(ReplyPassesTest(reply), rcode == 0);
+            EXPECT_EQ(HasNoErrorCode(reply), rcode == 0);
         }
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dns/lookup_state.h"
+#include "dns/query.h"
 
 namespace querka {
 namespace {

@@ -4,5 +4,5 @@
 
 TEST(LookupState, StartsIdle) {
     EXPECT_FALSE(querka::LookupState.LookupInProgress.load());
-    EXPECT_EQ(querka::LookupState.ReplyTimeout.seconds, 20);
+    EXPECT_EQ(querka::LookupState.ReplyTimeout.Seconds, 20);
 }

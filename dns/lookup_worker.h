@@ -1,0 +1,50 @@
+// The lookup worker: one lookup from the server text to the replies read,
+// and the steps it takes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "dns/lookup_state.h"
+#include "dns/result_panel.h"
+#include "net/net.h"
+
+namespace querka {
+
+// Performs one lookup from start to end; clears state.LookupInProgress as its
+// last act. Normally run on the thread that LookupCommand starts.
+void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
+
+// A strict dotted quad: four decimal numbers 0..255 (leading zeros allowed),
+// and at most one dot behind the last. Nothing else is an address.
+bool ParseDottedAddress(std::string_view text, std::uint32_t* address);
+
+// The server text (blanks around it ignored) as an IPv4 address: a dotted
+// quad as typed, otherwise the first IPv4 address of the host name. Fails for
+// an empty text, for any other numeric form and for a name that resolves to
+// nothing.
+bool ResolveServer(std::string_view text, std::uint32_t* address);
+
+enum class ExchangeResult { Answered, TimedOut, Failed };
+
+// Sends the query in state.Packet to server:53 and waits for its reply until
+// state.ReplyTimeout has passed. Datagrams that are not the reply are dropped
+// and the wait goes on; the reply lands at offset 0 of state.Packet (all bytes
+// behind it zero) and its length in state.ReplyLength.
+ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket);
+
+// Whether `reply`, received from fromAddress:fromPort, answers `query` (the
+// message as sent) asked of `server`: port 53, QR set, the same ID and the
+// same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS).
+bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
+               std::uint32_t server, std::uint32_t fromAddress, std::uint16_t fromPort);
+
+// Whether the reply's response code (RCODE, the low four bits of its fourth
+// byte) is 0, "no error": only such a reply is read.
+bool HasNoErrorCode(const PacketBuffer& reply);
+
+// Closes the socket, when one was opened, then clears LookupInProgress.
+void EndLookup(LookupStateRecord& state, net::Socket socket);
+
+}  // namespace querka
