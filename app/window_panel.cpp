@@ -30,8 +30,10 @@ void ClearControl(HWND control) {
     SendMessageA(control, WM_SETTEXT, 0, 0);
 }
 
-// Adds text at the end of a list, wherever the user left the caret: a list
-// reads top to bottom in the order the records came.
+// Adds text at the end of a list. EM_REPLACESEL alone writes at the caret,
+// which is wherever the user last clicked into the list; the selection is
+// moved to the end first so that a list always reads top to bottom in the
+// order the records came.
 void InsertAtEnd(HWND list, const char* text) {
     int length = GetWindowTextLengthA(list);
     SendMessageA(list, EM_SETSEL, static_cast<WPARAM>(length), length);

@@ -30,6 +30,10 @@ bool IsOtherAddressForm(std::string_view text, const char* terminated) {
 
 }  // namespace
 
+// Stricter than inet_addr() and the resolver, which also take "10.1",
+// "2130706433", hexadecimal and octal parts: there "010" would be 8 and
+// "10.1" would be 10.0.0.1, an address nobody typed. Only the plain four
+// parts are an address here, each read as decimal whatever its leading zeros.
 bool ParseDottedAddress(std::string_view text, std::uint32_t* address) {
     if (text.ends_with('.')) text.remove_suffix(1);
     std::uint32_t result = 0;
@@ -100,6 +104,9 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
                       reply.begin() + static_cast<std::ptrdiff_t>(pos));
 }
 
+// Only the four RCODE bits count. The bits above them (RA and the reserved
+// Z bits) say nothing about whether the question was answered, and a server
+// that sets them must not have its good reply thrown away.
 bool HasNoErrorCode(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
 
 ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {

@@ -66,6 +66,9 @@ void BuildQuery(LookupStateRecord& state, std::int32_t type) {
                                         kEncodedNameSize),
                               kEncodedNameSize - 1);
     const auto length = static_cast<std::uint16_t>(nameLength + 17);
+    // A fresh random ID for every query, never a counter or the clock: with
+    // a port that is also the system's choice, an off-path sender cannot
+    // guess both and slip a forged reply in ahead of the real one.
     const std::uint16_t id = RandomQueryId();
 
     state.QueryType = type;

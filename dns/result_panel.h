@@ -26,7 +26,8 @@ class ResultPanel {
 public:
     virtual ~ResultPanel() = default;
 
-    // Adds one entry at the end of a list ("\r\n" before every entry but the first).
+    // Adds one entry at the end of a list ("\r\n" before every entry but the
+    // first), never at the caret: entries stay in the order the records came.
     virtual void AppendEntry(ListId list, const char* text) = 0;
     // Adds text to the end of the list's last entry.
     virtual void AppendText(ListId list, const char* text) = 0;
