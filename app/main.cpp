@@ -6,8 +6,8 @@
 
 #include "app/main_window.h"
 #include "dns/lookup_state.h"
-#include "res/resource.h"
 #include "net/net.h"
+#include "res/resource.h"
 
 namespace querka {
 

@@ -5,9 +5,9 @@
 #include "app/main_window.h"
 #include "dns/lookup_command.h"
 #include "dns/lookup_state.h"
+#include "net/net.h"
 #include "res/resource.h"
 #include "vendor/about.h"
-#include "net/net.h"
 
 namespace querka {
 
