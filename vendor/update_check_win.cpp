@@ -8,19 +8,22 @@ namespace querka {
 
 namespace {
 
+UINT BoxType(UpdateBox box) {
+    switch (box) {
+    case UpdateBox::Error: return MB_OK | MB_ICONERROR;
+    case UpdateBox::NoUpdate: return MB_OK | MB_ICONINFORMATION;
+    case UpdateBox::Offer: return MB_YESNO | MB_ICONINFORMATION;
+    }
+    return MB_OK;
+}
+
 // The update check's boxes as Windows message boxes.
 class MessageBoxPanel final : public UpdatePanel {
 public:
     explicit MessageBoxPanel(HWND owner) : Owner(owner) {}
 
     bool ShowBox(UpdateBox box, const char* text, const char* caption) override {
-        UINT type = MB_OK | MB_ICONINFORMATION;
-        switch (box) {
-        case UpdateBox::Error: type = MB_OK | MB_ICONERROR; break;
-        case UpdateBox::NoUpdate: type = MB_OK | MB_ICONINFORMATION; break;
-        case UpdateBox::Offer: type = MB_YESNO | MB_ICONINFORMATION; break;
-        }
-        return MessageBoxA(Owner, text, caption, type) == IDYES;
+        return MessageBoxA(Owner, text, caption, BoxType(box)) == IDYES;
     }
 
     void OpenUrl(const char* url) override { querka::OpenUrl(Owner, url); }
