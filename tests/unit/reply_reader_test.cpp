@@ -103,6 +103,7 @@ TEST_F(ReaderTest, AReplyWithGlue) {
 
 TEST_F(ReaderTest, MxReplyShowsOnlyTheExchanger) {
     Message r = ExampleReply();
+    // RDATA at 41: the preference, then the exchange's name at 43.
     r.Rr(kQnamePtr, rr::MX, {0x00, 0x0A, 0x04, 'm', 'a', 'i', 'l', 0xC0, 0x0C});
     r.Rr(Ptr(43), rr::A, {192, 0, 2, 25});  // the exchanger's address: not listed
     ASSERT_EQ(r.bytes.size(), 66u);
