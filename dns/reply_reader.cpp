@@ -1,9 +1,11 @@
 #include "dns/reply_reader.h"
 
 #include <algorithm>
-#include <cstring>
+#include <charconv>
 #include <ctime>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace querka {
 
@@ -29,86 +31,17 @@ std::size_t PointerTarget(std::span<const std::uint8_t> m, std::size_t at) {
     return (std::size_t{m[at] & 0x3Fu} << 8) | m[at + 1];
 }
 
-// Writes `value` (at most 99999) in decimal at `out`; returns the end.
-char* PutDecimal(char* out, unsigned value) {
-    char digits[5];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0 && n < 5);
-    while (n > 0) {
-        *out++ = digits[--n];
-    }
-    return out;
-}
-
-// The decimal forms of 0 to 255, each in four bytes: up to three digits,
-// then how many there are.
-struct ByteDecimals {
-    char forms[256][4];
-    constexpr ByteDecimals() : forms{} {
-        for (unsigned v = 0; v < 256; ++v) {
-            char* form = forms[v];
-            if (v >= 100) {
-                form[0] = static_cast<char>('0' + v / 100);
-                form[1] = static_cast<char>('0' + v / 10 % 10);
-                form[2] = static_cast<char>('0' + v % 10);
-                form[3] = 3;
-            } else if (v >= 10) {
-                form[0] = static_cast<char>('0' + v / 10);
-                form[1] = static_cast<char>('0' + v % 10);
-                form[3] = 2;
-            } else {
-                form[0] = static_cast<char>('0' + v);
-                form[3] = 1;
-            }
-        }
-    }
-};
-constexpr ByteDecimals kByteDecimals;
-
-char* PutText(char* out, const char* text) {
-    while (*text != '\0') {
-        *out++ = *text++;
-    }
-    return out;
-}
-
-// A fixed text, without its zero.
-template <std::size_t N>
-char* PutLiteral(char* out, const char (&text)[N]) {
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
-
-// "a.b.c.d" for the four bytes at `bytes`; returns the end (no zero written).
-char* PutDottedQuad(char* out, const std::uint8_t* bytes) {
+// "a.b.c.d" for the four bytes at `bytes` in [out, end), which has room for
+// the longest (15 characters); returns the end of the text (no zero written).
+char* PutDottedQuad(char* out, char* end, const std::uint8_t* bytes) {
     for (int i = 0; i < 4; ++i) {
-        const char* form = kByteDecimals.forms[bytes[i]];
-        out[0] = form[0];
-        out[1] = form[1];
-        out[2] = form[2];
-        out += form[3];
-        *out++ = '.';
-    }
-    return out - 1;
-}
-
-// How each label byte is shown: 0 as itself, kDotByte as itself only in the
-// local part of a mailbox, kEscapedByte never as itself.
-constexpr std::uint8_t kDotByte = 1;
-constexpr std::uint8_t kEscapedByte = 2;
-struct LabelByteKinds {
-    std::uint8_t kind[256];
-    constexpr LabelByteKinds() : kind{} {
-        for (unsigned c = 0; c < 256; ++c) {
-            kind[c] = (c < 0x21 || c > 0x7E || c == '\\') ? kEscapedByte : 0;
+        if (i > 0) {
+            *out++ = '.';
         }
-        kind[static_cast<unsigned char>('.')] = kDotByte;
+        out = std::to_chars(out, end, bytes[i]).ptr;
     }
-};
-constexpr LabelByteKinds kLabelByteKinds;
+    return out;
+}
 
 // Appends one label byte in its shown form; false when the text is full.
 bool AppendLabelByte(char* text, std::size_t& out, std::uint8_t c, bool plainDot) {
@@ -131,6 +64,7 @@ bool AppendLabelByte(char* text, std::size_t& out, std::uint8_t c, bool plainDot
     if (out + 4 >= kNameTextSize) {
         return false;
     }
+    // "\DDD": always three digits, so the byte behind it may be a digit.
     text[out] = '\\';
     text[out + 1] = static_cast<char>('0' + c / 100);
     text[out + 2] = static_cast<char>('0' + c / 10 % 10);
@@ -139,9 +73,8 @@ bool AppendLabelByte(char* text, std::size_t& out, std::uint8_t c, bool plainDot
     return true;
 }
 
-// Receives the labels of a name as WalkName reads them.
+// Receives the labels of a name as WalkName reads them:
 //   Label(index, bytes, length): the index-th label; false when the text is full.
-//   Visit(message, at): the walk reads the length or pointer byte at `at`.
 
 // Writes the shown form into a text of kNameTextSize characters.
 struct TextSink {
@@ -157,50 +90,22 @@ struct TextSink {
             text[out++] = (mailbox && index == 1) ? '@' : '.';
         }
         const bool plainDot = mailbox && index == 0;
-        if (out + 4 * length >= kNameTextSize) {
-            // Near the end of the text: each byte is checked for room.
-            for (std::size_t i = 0; i < length; ++i) {
-                if (!AppendLabelByte(text, out, bytes[i], plainDot)) {
-                    return false;
-                }
+        for (std::size_t i = 0; i < length; ++i) {
+            if (!AppendLabelByte(text, out, bytes[i], plainDot)) {
+                return false;
             }
-            return true;
-        }
-        // Room for every byte in its longest form: a label whose bytes all
-        // stand for themselves is copied whole.
-        std::uint8_t kinds = 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            kinds |= kLabelByteKinds.kind[bytes[i]];
-        }
-        if (kinds == 0 || (kinds == kDotByte && plainDot)) {
-            std::memcpy(text + out, bytes, length);
-            out += length;
-            return true;
-        }
-        for (std::size_t i = 0; i < length; ++i) {
-            AppendLabelByte(text, out, bytes[i], plainDot);
         }
         return true;
     }
-    void Visit(std::span<const std::uint8_t>, std::size_t) {}
 };
 
-// Writes nothing: the name is only checked. Notes whether the walk read a
-// byte that a claim mark may still change: the low byte of a TYPE 1, which
-// the mark turns from 01 into 00 (the 00 before it stays).
+// Writes nothing: the name is only checked.
 struct CheckSink {
-    bool readMarkable = false;
-
     bool Label(std::size_t, const std::uint8_t*, std::size_t) { return true; }
-    void Visit(std::span<const std::uint8_t> m, std::size_t at) {
-        if (m[at] == 1 && at > 0 && m[at - 1] == 0) {
-            readMarkable = true;
-        }
-    }
 };
 
-// The one walk over a name behind DecodeName and the owner check: the
-// pointer, length and escaping rules, and where the name ends.
+// The one walk over a name behind DecodeName, the owner check and the names
+// in RDATA: the pointer and length rules, and where the name ends.
 template <typename Sink>
 NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, Sink& sink,
                     std::size_t& next) {
@@ -213,16 +118,15 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, S
 
     for (;;) {
         if (p >= message.size()) {
-            return NameResult::Stop;
+            return NameResult::PastEnd;
         }
-        sink.Visit(message, p);
         const std::uint8_t b = message[p];
         if (b == 0) {
             break;
         }
         if (IsPointerByte(b)) {
             if (message.size() - p < 2) {
-                return NameResult::Stop;
+                return NameResult::PastEnd;
             }
             const std::size_t target = PointerTarget(message, p);
             if (inPlace) {
@@ -230,27 +134,27 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, S
                 inPlace = false;
             }
             if (target >= message.size()) {
-                return NameResult::Stop;
+                return NameResult::PastEnd;
             }
             if (target >= lowest) {
-                return NameResult::Bad;  // forward, to itself, or into a loop
+                return NameResult::Broken;  // forward, to itself, or into a loop
             }
             lowest = target;
             p = target;
             continue;
         }
         if (b > kMaxLabelLength) {
-            return NameResult::Bad;
+            return NameResult::Broken;
         }
         if (message.size() - p - 1 < b) {
-            return NameResult::Stop;
+            return NameResult::PastEnd;
         }
         octets += 1 + std::size_t{b};
         if (octets > kMaxNameOctets) {
-            return NameResult::Bad;
+            return NameResult::Broken;
         }
         if (!sink.Label(labels, &message[p + 1], b)) {
-            return NameResult::Bad;
+            return NameResult::Broken;
         }
         ++labels;
         p += 1 + std::size_t{b};
@@ -277,7 +181,7 @@ NameResult DecodeInto(std::span<const std::uint8_t> message, std::size_t offset,
 NameResult RdataName(std::span<const std::uint8_t> m, std::size_t offset, std::size_t end,
                      bool mailbox, char* text, std::size_t& length, std::size_t& next) {
     if (offset >= end) {
-        return NameResult::Bad;
+        return NameResult::Broken;
     }
     NameResult result;
     if (text != nullptr) {
@@ -287,45 +191,10 @@ NameResult RdataName(std::span<const std::uint8_t> m, std::size_t offset, std::s
         result = WalkName(m, offset, check, next);
     }
     if (result == NameResult::Ok && next > end) {
-        return NameResult::Bad;
+        return NameResult::Broken;
     }
     return result;
 }
-
-// The verdicts on the owner names of one walk, by the name's offset, so
-// that the glue searches and the walk check each owner once. A verdict is
-// kept only when the owner's walk read no byte that a claim mark may still
-// change; any other is worked out anew, as the bytes stand then.
-class OwnerVerdicts {
-public:
-    NameResult Check(std::span<const std::uint8_t> m, std::size_t p) {
-        // A name that is nothing but a pointer back is judged as the name it
-        // points to: the walk goes on there as if it began there.
-        while (p < m.size() && IsPointerByte(m[p]) && m.size() - p >= 2) {
-            const std::size_t target = PointerTarget(m, p);
-            if (target >= m.size()) {
-                return NameResult::Stop;
-            }
-            if (target >= p) {
-                return NameResult::Bad;
-            }
-            p = target;
-        }
-        if (p < kept_.size() && kept_[p] != 0) {
-            return static_cast<NameResult>(kept_[p] - 1);
-        }
-        CheckSink check;
-        std::size_t end = 0;
-        const NameResult result = WalkName(m, p, check, end);
-        if (p < kept_.size() && !check.readMarkable) {
-            kept_[p] = static_cast<std::uint8_t>(static_cast<int>(result) + 1);
-        }
-        return result;
-    }
-
-private:
-    std::array<std::uint8_t, kPacketSize> kept_{};  // 0: none, else the result + 1
-};
 
 // One resource record as the walk sees it.
 struct Record {
@@ -342,8 +211,7 @@ struct Record {
 // the received bytes, or an owner name, fixed part or RDATA that reaches
 // past them. A record with a broken owner name comes back with ownerSound
 // false, to be passed over.
-bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, OwnerVerdicts& owners,
-                Record& r) {
+bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, Record& r) {
     if (p >= m.size() || m[p] == 0) {
         return false;
     }
@@ -359,27 +227,31 @@ bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, OwnerVerdicts& o
     }
     r.next = r.rdata + r.rdlength;
 
-    const NameResult result = owners.Check(m, p);
+    // The owner is checked as the bytes stand now: a claim mark made by an
+    // earlier glue search may have changed a byte that its name runs over.
+    CheckSink check;
+    std::size_t ownerEnd = 0;
+    const NameResult result = WalkName(m, p, check, ownerEnd);
     r.ownerSound = result == NameResult::Ok;
-    return result != NameResult::Stop;
+    return result != NameResult::PastEnd;
 }
 
-// FindGlueAddress with the owner verdicts of the walk.
+// Looks behind an NS record, from the record at `start` to the end of the
+// walk, for the first address record whose owner is only a pointer to
+// `target` (the NS record's RDATA). When found, its TYPE is set to 0 and
+// " (a.b.c.d)" is appended to the Name Servers entry just made.
 void FindGlue(std::span<std::uint8_t> message, std::size_t start, std::size_t target,
-              OwnerVerdicts& owners, ResultPanel& panel) {
+              ResultPanel& panel) {
     Record r;
-    for (std::size_t p = start; ReadRecord(message, p, owners, r); p = r.next) {
+    for (std::size_t p = start; ReadRecord(message, p, r); p = r.next) {
         // Only an owner that is nothing but a pointer to the NS record's RDATA.
         const bool ownerIsPointer = r.fixed == p + 2 && IsPointerByte(message[p]);
         if (ownerIsPointer && PointerTarget(message, p) == target && r.type == kTypeA &&
             r.rdlength == 4) {
             message[r.fixed] = 0;  // the claim mark: no rule shows TYPE 0
             message[r.fixed + 1] = 0;
-            char text[32];
-            char* out = text;
-            *out++ = ' ';
-            *out++ = '(';
-            out = PutDottedQuad(out, &message[r.rdata]);
+            char text[32] = " (";
+            char* out = PutDottedQuad(text + 2, std::end(text), &message[r.rdata]);
             *out++ = ')';
             *out = '\0';
             panel.AppendText(NameServersList, text);
@@ -388,111 +260,58 @@ void FindGlue(std::span<std::uint8_t> message, std::size_t start, std::size_t ta
     }
 }
 
-// "Www Mmm dd hh:mm:ss yyyy" for the local time at `when`; false when that
-// time cannot be had.
-bool FormatLocalTime(std::int64_t when, char (&text)[32]) {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+// The local time at `when` in its 24-character form, "Www Mmm dd hh:mm:ss
+// yyyy"; the empty text when that time cannot be had. The program never
+// sets a locale, so the names of days and months are the C locale's.
+void FormatExpires(std::int64_t when, char (&text)[32]) {
+    text[0] = '\0';
     if (when < 0 || when > std::numeric_limits<std::time_t>::max()) {
-        return false;
+        return;
     }
     const auto t = static_cast<std::time_t>(when);
     std::tm local{};
 #ifdef _WIN32
     if (localtime_s(&local, &t) != 0) {
-        return false;
+        return;
     }
 #else
     if (localtime_r(&t, &local) == nullptr) {
-        return false;
+        return;
     }
 #endif
-    const int year = local.tm_year + 1900;
-    if (local.tm_wday < 0 || local.tm_wday > 6 || local.tm_mon < 0 || local.tm_mon > 11 ||
-        year < 0 || year > 9999) {
-        return false;
+    // A year of other than four digits would make another length: no time.
+    if (std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local) != 24) {
+        text[0] = '\0';
     }
-    // Names from fixed tables: the text does not follow the process's locale.
-    // Each two-digit field as "%02d" would give it; a field that would take
-    // more than two characters makes the text other than 24 long: no time.
-    auto two = [](char* out, int v) {
-        if (v >= 0 && v <= 99) {
-            out[0] = static_cast<char>('0' + v / 10);
-            out[1] = static_cast<char>('0' + v % 10);
-            return true;
-        }
-        if (v < 0 && v >= -9) {
-            out[0] = '-';
-            out[1] = static_cast<char>('0' - v);
-            return true;
-        }
-        return false;
-    };
-    char* out = PutText(text, kDays[local.tm_wday]);
-    *out++ = ' ';
-    out = PutText(out, kMonths[local.tm_mon]);
-    *out++ = ' ';
-    if (!two(out, local.tm_mday) || !two(out + 3, local.tm_hour) ||
-        !two(out + 6, local.tm_min) || !two(out + 9, local.tm_sec)) {
-        return false;
-    }
-    out[2] = ' ';
-    out[5] = ':';
-    out[8] = ':';
-    out[11] = ' ';
-    out += 12;
-    out[0] = static_cast<char>('0' + year / 1000);
-    out[1] = static_cast<char>('0' + year / 100 % 10);
-    out[2] = static_cast<char>('0' + year / 10 % 10);
-    out[3] = static_cast<char>('0' + year % 10);
-    out[4] = '\0';
-    return true;
 }
 
-// The last Expires text made in one reading of a reply: address records
-// that end at the same second share it.
-struct ExpiresMemo {
-    bool valid = false;
-    std::int64_t when = 0;
-    char text[32] = {};
-};
-
-void ShowExpires(std::uint32_t ttl, ExpiresMemo& memo, ResultPanel& panel) {
+void ShowExpires(std::uint32_t ttl, ResultPanel& panel) {
     if (ttl > 0x7FFFFFFFu) {
         ttl = 0;  // RFC 2181, 8: a TTL with its top bit set counts as 0
     }
+    char text[32] = "";
     const std::time_t now = std::time(nullptr);
-    if (now == static_cast<std::time_t>(-1)) {
-        panel.SetField(ExpiresField, "");
-        return;
+    if (now != static_cast<std::time_t>(-1)) {
+        FormatExpires(static_cast<std::int64_t>(now) + ttl, text);
     }
-    const std::int64_t when = static_cast<std::int64_t>(now) + ttl;
-    if (!memo.valid || memo.when != when) {
-        if (!FormatLocalTime(when, memo.text)) {
-            memo.text[0] = '\0';
-        }
-        memo.valid = true;
-        memo.when = when;
-    }
-    panel.SetField(ExpiresField, memo.text);
+    panel.SetField(ExpiresField, text);
 }
 
 // Shows one record with a sound owner; false when the walk must end.
 bool ShowRecord(std::int32_t queryType, std::span<std::uint8_t> m, const Record& r,
-                OwnerVerdicts& owners, ExpiresMemo& expires, ResultPanel& panel) {
+                ResultPanel& panel) {
     const bool addressReply = queryType == kTypeA;
     const std::size_t rdata = r.rdata;
     char entry[kEntryTextSize];
     std::size_t length = 0;
     std::size_t next = 0;
-    NameResult result = NameResult::Bad;
+    NameResult result = NameResult::Broken;
 
     switch (r.type) {
         case kTypeA:
             if (addressReply && r.rdlength == 4) {
-                ShowExpires(r.ttl, expires, panel);
-                *PutDottedQuad(entry, &m[rdata]) = '\0';
+                ShowExpires(r.ttl, panel);
+                *PutDottedQuad(entry, std::end(entry), &m[rdata]) = '\0';
                 panel.AppendEntry(IpAddressesList, entry);
             }
             return true;
@@ -503,7 +322,7 @@ bool ShowRecord(std::int32_t queryType, std::span<std::uint8_t> m, const Record&
             result = RdataName(m, rdata, r.next, false, entry, length, next);
             if (result == NameResult::Ok) {
                 panel.AppendEntry(NameServersList, entry);
-                FindGlue(m, r.next, rdata, owners, panel);
+                FindGlue(m, r.next, rdata, panel);
             }
             break;
         case kTypeCNAME:
@@ -531,8 +350,10 @@ bool ShowRecord(std::int32_t queryType, std::span<std::uint8_t> m, const Record&
             }
             result = RdataName(m, rdata + 2, r.next, false, entry, length, next);
             if (result == NameResult::Ok) {
-                char* out = PutLiteral(entry + length, " (Preference ");
-                out = PutDecimal(out, U16(m, rdata));
+                // The name takes at most kNameTextSize - 1 characters: room is left.
+                constexpr std::string_view kPreference = " (Preference ";
+                char* out = std::copy(kPreference.begin(), kPreference.end(), entry + length);
+                out = std::to_chars(out, std::end(entry), U16(m, rdata)).ptr;
                 *out++ = ')';
                 *out = '\0';
                 panel.AppendEntry(MxServersList, entry);
@@ -541,7 +362,7 @@ bool ShowRecord(std::int32_t queryType, std::span<std::uint8_t> m, const Record&
         default:
             return true;
     }
-    return result != NameResult::Stop;
+    return result != NameResult::PastEnd;
 }
 
 }  // namespace
@@ -575,29 +396,22 @@ NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset,
     return DecodeInto(message, offset, mailbox, text.data(), length, next);
 }
 
-void FindGlueAddress(std::span<std::uint8_t> message, std::size_t start, std::size_t target,
-                     ResultPanel& panel) {
-    OwnerVerdicts owners;
-    FindGlue(message, start, target, owners, panel);
-}
-
 void ResponseReader(LookupStateRecord& state, ResultPanel& panel) {
+    constexpr std::string_view kResultsFrom = "Results From ";
     char status[48];
-    char* out = PutLiteral(status, "Results From ");
+    char* out = std::copy(kResultsFrom.begin(), kResultsFrom.end(), status);
     const std::uint32_t a = state.ServerAddress;
     const std::uint8_t octets[4] = {static_cast<std::uint8_t>(a >> 24),
                                     static_cast<std::uint8_t>(a >> 16),
                                     static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
-    *PutDottedQuad(out, octets) = '\0';
+    *PutDottedQuad(out, std::end(status), octets) = '\0';
     panel.SetStatus(status);
 
     const std::size_t length = std::min(state.ReplyLength, kPacketSize);
     const std::span<std::uint8_t> message(state.Packet.data(), length);
-    OwnerVerdicts owners;
-    ExpiresMemo expires;
     Record r;
-    for (std::size_t p = state.QueryLength; ReadRecord(message, p, owners, r); p = r.next) {
-        if (r.ownerSound && !ShowRecord(state.QueryType, message, r, owners, expires, panel)) {
+    for (std::size_t p = state.QueryLength; ReadRecord(message, p, r); p = r.next) {
+        if (r.ownerSound && !ShowRecord(state.QueryType, message, r, panel)) {
             return;
         }
     }

@@ -16,10 +16,14 @@ namespace querka {
 inline constexpr std::size_t kNameTextSize = 1024;
 using NameText = std::array<char, kNameTextSize>;
 
+// What a walk over a name found. The reader passes over a record whose name
+// is Broken and ends its walk at a name that runs PastEnd, since nothing
+// behind the received bytes may be read.
 enum class NameResult {
-    Ok,    // a sound name; its text was written
-    Bad,   // a broken name: its record is passed over
-    Stop,  // the name reaches past the received bytes: the walk ends
+    Ok,       // a sound name; its text was written
+    Broken,   // a pointer that does not lead back, a label type other than
+              // a length or pointer, or more than 255 octets
+    PastEnd,  // the name reaches past the received bytes
 };
 
 // Walks the records of the reply in state.Packet[0 .. state.ReplyLength)
@@ -44,12 +48,5 @@ bool SkipName(std::span<const std::uint8_t> message, std::size_t offset, std::si
 // behind the name in place, as SkipName gives it.
 NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset, bool mailbox,
                       NameText& text, std::size_t& next);
-
-// Looks behind an NS record, from the record at `start` to the end of the
-// walk, for the first address record whose owner is only a pointer to
-// `target` (the NS record's RDATA). When found, its TYPE is set to 0 and
-// " (a.b.c.d)" is appended to the Name Servers entry just made.
-void FindGlueAddress(std::span<std::uint8_t> message, std::size_t start, std::size_t target,
-                     ResultPanel& panel);
 
 }  // namespace querka

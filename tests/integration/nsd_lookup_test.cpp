@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/local_time.h"
 #include "test_support.h"
 
 namespace querka::test {
@@ -19,23 +20,10 @@ const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)",
                                      "backup.mail.querka.test (Preference 20)"};
 const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11)", "ns2.querka.test (127.53.0.12)"};
 
-std::string LocalTime(std::time_t t) {
-    char text[32];
-    std::tm local{};
-    localtime_r(&t, &local);
-    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local);
-    return text;
-}
+// Expires is checked in a time zone of the test's own.
+class NsdLookup : public TimeZoneTest {};
 
-// Expires is the local time of now plus the address record's hour.
-void ExpectExpiresInAnHour(const std::string& expires, std::time_t before, std::time_t after) {
-    for (std::time_t t = before; t <= after; ++t) {
-        if (expires == LocalTime(t + 3600)) return;
-    }
-    ADD_FAILURE() << "Expires \"" << expires << "\" is not an hour from now (" << LocalTime(before + 3600) << ")";
-}
-
-TEST(NsdLookup, ShowsWhatTheZoneHolds) {
+TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
     struct Row {
         const char* domain;
         Entries addresses, mailExchangers, aliases, nameServers;
@@ -62,13 +50,13 @@ TEST(NsdLookup, ShowsWhatTheZoneHolds) {
         EXPECT_EQ(panel.Entries(AliasNamesList), row.aliases);
         EXPECT_EQ(panel.Entries(NameServersList), row.nameServers);
         EXPECT_EQ(panel.NsAdmin, row.nsAdmin);
-        ExpectExpiresInAnHour(panel.Expires, before, after);
+        EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));  // the A records' hour
         EXPECT_TRUE(panel.Messages.empty());
         EXPECT_EQ(state.QueryType, kTypeMX);
     }
 }
 
-TEST(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
+TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     LookupStateRecord state;
     TextPanel panel;
     RunLookup(state, panel, "missing.querka.test", kNsdAddress);
@@ -82,7 +70,7 @@ TEST(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
 }
 
 // Host names go through the system's resolver, here pointed at the test server.
-TEST(NsdLookup, ServerTextsThatNameTheTestServer) {
+TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
     for (const char* server : {"127.53.0.1", " 127.53.0.1\t", "127.053.000.001", "127.53.0.1.",
                                "dns.querka.test", "1dns.querka.test", "  DNS.querka.test. "}) {
         SCOPED_TRACE(server);
@@ -96,7 +84,7 @@ TEST(NsdLookup, ServerTextsThatNameTheTestServer) {
     }
 }
 
-TEST(NsdLookup, HostNameThatResolvesToNothingShowsABox) {
+TEST_F(NsdLookup, HostNameThatResolvesToNothingShowsABox) {
     LookupStateRecord state;
     TextPanel panel;
     RunLookup(state, panel, "querka.test", "nothing.querka.test");

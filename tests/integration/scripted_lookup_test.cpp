@@ -15,9 +15,10 @@ namespace {
 using Entries = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-const Bytes kGoodAddress = A(192, 0, 2, 1);
-const Bytes kJunkAddress = A(203, 0, 113, 66);
-const Bytes kGoodExchanger = Mx(5, "mx.querka.test");
+const Bytes kGoodAddress = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+const Bytes kJunkAddress = Record(kQnamePtr, rr::A, {203, 0, 113, 66});
+const Bytes kGoodExchanger = Record(kQnamePtr, rr::MX, Mx(5, Name("mx.querka.test")));
+const Bytes kJunkExchanger = Record(kQnamePtr, rr::MX, Mx(1, Name("junk.querka.test")));
 
 struct Lookup {
     LookupStateRecord state;
@@ -61,7 +62,7 @@ TEST(ScriptedLookup, DatagramsThatAreNotTheReplyAreDropped) {
                 return std::vector<Datagram>{row.junk(Reply(q, {kJunkAddress})), {Reply(q, {kGoodAddress})}};
             },
             [&](const Bytes& q) {
-                return std::vector<Datagram>{row.junk(Reply(q, {Mx(1, "junk.querka.test")})),
+                return std::vector<Datagram>{row.junk(Reply(q, {kJunkExchanger})),
                                              {Reply(q, {kGoodExchanger})}};
             },
         });
@@ -147,11 +148,13 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
     std::vector<Bytes> forty;
     Entries firstThirty;
     for (std::uint8_t i = 0; i < 40; ++i) {
-        forty.push_back(A(10, 0, 0, i));
+        forty.push_back(Record(kQnamePtr, rr::A, {10, 0, 0, i}));
         if (i < 30) firstThirty.push_back("10.0.0." + std::to_string(i));
     }
-    const Bytes aaaa = Record(28, Bytes(16, 0x20));
-    const Bytes txt = Record(16, {5, 'h', 'e', 'l', 'l', 'o'});
+    const Bytes first = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+    const Bytes second = Record(kQnamePtr, rr::A, {192, 0, 2, 2});
+    const Bytes aaaa = Record(kQnamePtr, rr::AAAA, Bytes(16, 0x20));
+    const Bytes txt = Record(kQnamePtr, rr::TXT, {5, 'h', 'e', 'l', 'l', 'o'});
 
     struct Row {
         const char* what;
@@ -162,15 +165,15 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
     const Row rows[] = {
         {"longer than 512 bytes", Answer(forty), firstThirty, 512},
         {"truncated in its second record",
-         [](const Bytes& q) {
-             Bytes reply = Reply(q, {A(192, 0, 2, 1), A(192, 0, 2, 2)});
+         [first, second](const Bytes& q) {
+             Bytes reply = Reply(q, {first, second});
              reply[2] |= 0x02;  // TC
              reply.resize(reply.size() - 6);
              return std::vector<Datagram>{{reply}};
          },
          {"192.0.2.1"}, 29 + 16 + 10},
         {"records of other types between the addresses",
-         Answer({aaaa, A(192, 0, 2, 1), txt, A(192, 0, 2, 2)}), {"192.0.2.1", "192.0.2.2"},
+         Answer({aaaa, first, txt, second}), {"192.0.2.1", "192.0.2.2"},
          29 + 16 * 2 + 28 + 18},
         {"no records at all", Answer({}), {}, 29},
     };

@@ -42,13 +42,7 @@ int BoundUdp(const char* address, std::uint16_t port) {
 bool NsdAnswers() {
     int s = BoundUdp("127.0.0.1", 0);
     if (s < 0) return false;
-    const Bytes soa = [] {
-        Bytes q = {0x12, 0x34, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
-        Bytes name = Name("querka.test");
-        q.insert(q.end(), name.begin(), name.end());
-        q.insert(q.end(), {0, 6, 0, 1});
-        return q;
-    }();
+    const Bytes soa = Cat({Header(0x1234, 0), Question("querka.test", rr::SOA)});
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(53);
@@ -114,11 +108,6 @@ private:
 
 testing::Environment* const Nsd = testing::AddGlobalTestEnvironment(new NsdEnvironment);
 
-void Put16(Bytes& out, std::uint32_t value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
 }  // namespace
 
 bool WaitForEnd(const LookupStateRecord& state) {
@@ -137,58 +126,6 @@ void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& do
     LookupCommand(state, panel, {limit, StartWorkerThread});
     ASSERT_TRUE(WaitForEnd(state)) << "the lookup did not end";
     EXPECT_EQ(net::OpenSocketCount(), 0) << "the worker left its socket open";
-}
-
-std::uint16_t QueryType(const Bytes& query) {
-    return query.size() < 4 ? 0 : static_cast<std::uint16_t>(query[query.size() - 4] << 8 | query[query.size() - 3]);
-}
-
-Bytes Name(const std::string& dotted) {
-    Bytes out;
-    std::size_t start = 0;
-    while (start < dotted.size()) {
-        std::size_t dot = dotted.find('.', start);
-        if (dot == std::string::npos) dot = dotted.size();
-        out.push_back(static_cast<std::uint8_t>(dot - start));
-        out.insert(out.end(), dotted.begin() + static_cast<std::ptrdiff_t>(start),
-                   dotted.begin() + static_cast<std::ptrdiff_t>(dot));
-        start = dot + 1;
-    }
-    out.push_back(0);
-    return out;
-}
-
-Bytes Record(std::uint16_t type, const Bytes& rdata, std::uint32_t ttl) {
-    Bytes out = {0xC0, 0x0C};
-    Put16(out, type);
-    Put16(out, 1);
-    Put16(out, ttl >> 16);
-    Put16(out, ttl & 0xFFFF);
-    Put16(out, static_cast<std::uint32_t>(rdata.size()));
-    out.insert(out.end(), rdata.begin(), rdata.end());
-    return out;
-}
-
-Bytes A(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    return Record(1, {a, b, c, d});
-}
-
-Bytes Mx(std::uint16_t preference, const std::string& exchange) {
-    Bytes rdata;
-    Put16(rdata, preference);
-    Bytes name = Name(exchange);
-    rdata.insert(rdata.end(), name.begin(), name.end());
-    return Record(15, rdata);
-}
-
-Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode) {
-    Bytes out = query;
-    out[2] = static_cast<std::uint8_t>(0x84 | (query[2] & 0x01));
-    out[3] = rcode;
-    out[6] = static_cast<std::uint8_t>(records.size() >> 8);
-    out[7] = static_cast<std::uint8_t>(records.size());
-    for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
-    return out;
 }
 
 Script Answer(std::vector<Bytes> records, std::uint8_t rcode) {

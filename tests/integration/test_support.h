@@ -1,5 +1,6 @@
 // What the integration tests share: the test name server, the scripted
-// responder, DNS message builders and a lookup run to its end.
+// responder and a lookup run to its end. Their DNS messages are built with
+// support/dns_message.h.
 #pragma once
 
 #include <atomic>
@@ -13,10 +14,9 @@
 #include "dns/lookup_command.h"
 #include "net/net.h"
 #include "dns/text_panel.h"
+#include "support/dns_message.h"
 
 namespace querka::test {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // NSD serves the zone querka.test here (started once for the whole run).
 inline constexpr const char* kNsdAddress = "127.53.0.1";
@@ -33,18 +33,6 @@ void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& do
                const std::string& server, TimeLimit limit = kShortWait);
 // Waits for LookupInProgress to clear; false after ten seconds.
 bool WaitForEnd(const LookupStateRecord& state);
-
-// --- DNS messages ---------------------------------------------------------
-
-std::uint16_t QueryType(const Bytes& query);
-Bytes Name(const std::string& dotted);
-// A record owned by the question's name (a pointer to offset 12).
-Bytes Record(std::uint16_t type, const Bytes& rdata, std::uint32_t ttl = 3600);
-Bytes A(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d);
-Bytes Mx(std::uint16_t preference, const std::string& exchange);
-// The reply to `query`: its ID and question, QR and AA set, then the records
-// (all counted as answers).
-Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode = 0);
 
 // --- Scripted responder ---------------------------------------------------
 

@@ -9,11 +9,12 @@
 
 #include "dns/lookup_worker.h"
 #include "dns/query.h"
+#include "support/dns_message.h"
 
 namespace querka {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using test::Bytes;
 
 constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
     return a << 24 | b << 16 | c << 8 | d;
@@ -102,11 +103,9 @@ Bytes QueryFor(const char* domain, std::int32_t type) {
 TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     const std::uint32_t server = Ip(192, 0, 2, 53);
     const Bytes query = QueryFor("Example.com", kTypeA);
-    Bytes reply = query;
-    reply[2] |= 0x84;  // QR, AA
-    reply[7] = 1;      // ANCOUNT
     const Bytes answer = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 192, 0, 2, 10};
-    reply.insert(reply.end(), answer.begin(), answer.end());
+    const Bytes reply = test::Reply(query, {answer});
+    // QNAME "Example.com" at 12 to 24, QTYPE at 25, QCLASS at 27.
     const std::size_t qtype = query.size() - 4;
 
     struct Row {

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "dns/query.h"
+#include "support/dns_message.h"
 
 namespace querka {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace test;
 
 bool Encode(LookupStateRecord& state, const std::string& text) {
     state.DomainText.fill(0);
@@ -27,24 +28,11 @@ Bytes SentMessage(const LookupStateRecord& state) {
     return Bytes(begin, begin + state.QueryLength);
 }
 
+// `message` with the ID that the query carries.
 Bytes WithId(Bytes message, std::uint16_t id) {
     message[0] = static_cast<std::uint8_t>(id >> 8);
     message[1] = static_cast<std::uint8_t>(id & 0xFF);
     return message;
-}
-
-Bytes Header() { return {0, 0, 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0}; }
-
-Bytes Concat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Label(std::size_t length, char fill) {
-    Bytes label(length + 1, static_cast<std::uint8_t>(fill));
-    label[0] = static_cast<std::uint8_t>(length);
-    return label;
 }
 
 const Bytes kExampleCom = {7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 3, 'c', 'o', 'm', 0};
@@ -54,9 +42,12 @@ TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
     ASSERT_TRUE(Encode(state, "example.com"));
     BuildQuery(state, kTypeA);
 
+    // The ID (0 and 1) is random: it is taken from the query.
     const Bytes expected = {0x1D, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                            0x00, 0x00, 0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
-                            0x03, 0x63, 0x6F, 0x6D, 0x00, 0x00, 0x01, 0x00, 0x01};
+                            0x00, 0x00,                                        // 0: header
+                            0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
+                            0x03, 0x63, 0x6F, 0x6D, 0x00,                      // 12: QNAME
+                            0x00, 0x01, 0x00, 0x01};                           // 25: QTYPE, QCLASS
     EXPECT_EQ(state.QueryType, kTypeA);
     EXPECT_EQ(state.QueryLength, 29);
     EXPECT_EQ(SentMessage(state), WithId(expected, state.QueryId));
@@ -67,7 +58,7 @@ TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
 
     BuildQuery(state, kTypeMX);
     Bytes mx = WithId(expected, state.QueryId);
-    mx[26] = 0x0F;
+    mx[26] = 0x0F;  // the low byte of QTYPE
     EXPECT_EQ(state.QueryType, kTypeMX);
     EXPECT_EQ(SentMessage(state), mx);
 }
@@ -82,10 +73,10 @@ TEST(BuildQuery, AcceptedNamesGiveTheirQuestion) {
     } rows[] = {
         // 255 octets, the most a name may hold; with a trailing dot as well.
         {l63 + "." + l63 + "." + l63 + "." + l61,
-         Concat({Label(63, 'a'), Label(63, 'a'), Label(63, 'a'), Label(61, 'c'), {0}})},
+         Cat({Label(63, 'a'), Label(63, 'a'), Label(63, 'a'), Label(61, 'c'), {0}})},
         {l63 + "." + l63 + "." + l63 + "." + l61 + ".",
-         Concat({Label(63, 'a'), Label(63, 'a'), Label(63, 'a'), Label(61, 'c'), {0}})},
-        {l63, Concat({Label(63, 'a'), {0}})},
+         Cat({Label(63, 'a'), Label(63, 'a'), Label(63, 'a'), Label(61, 'c'), {0}})},
+        {l63, Cat({Label(63, 'a'), {0}})},
         {"example.com", kExampleCom},
         {"example.com.", kExampleCom},
         // Bytes go out as typed: no case folding, nothing trimmed.
@@ -99,8 +90,8 @@ TEST(BuildQuery, AcceptedNamesGiveTheirQuestion) {
         ASSERT_TRUE(Encode(state, row.text));
         BuildQuery(state, kTypeA);
         EXPECT_EQ(state.QueryLength, row.qname.size() + 16);
-        EXPECT_EQ(SentMessage(state), Concat({WithId(Header(), state.QueryId), row.qname,
-                                              {0x00, 0x01, 0x00, 0x01}}));
+        EXPECT_EQ(SentMessage(state), Cat({Header(state.QueryId, 0x0100), row.qname,
+                                           U16(rr::A), U16(1)}));
     }
 }
 

@@ -3,82 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "dns/lookup_state.h"
 #include "dns/reply_reader.h"
 #include "dns/text_panel.h"
+#include "support/dns_message.h"
+#include "support/local_time.h"
 
 namespace querka {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::uint16_t A = 1, NS = 2, CNAME = 5, SOA = 6, TXT = 16, MX = 15, AAAA = 28;
-
-Bytes U16(std::uint32_t v) { return {std::uint8_t(v >> 8), std::uint8_t(v & 0xFF)}; }
-Bytes U32(std::uint32_t v) {
-    return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-// Labels written out, ended by a zero byte; "" is the root name.
-Bytes Name(std::string_view dotted) {
-    Bytes out;
-    while (!dotted.empty()) {
-        const std::size_t dot = std::min(dotted.find('.'), dotted.size());
-        out.push_back(static_cast<std::uint8_t>(dot));
-        out.insert(out.end(), dotted.begin(), dotted.begin() + dot);
-        dotted.remove_prefix(std::min(dot + 1, dotted.size()));
-    }
-    out.push_back(0);
-    return out;
-}
-
-Bytes Label(std::size_t length, char fill = 'x') {
-    Bytes label(length + 1, static_cast<std::uint8_t>(fill));
-    label[0] = static_cast<std::uint8_t>(length);
-    return label;
-}
-
-Bytes Ptr(std::size_t offset) { return {std::uint8_t(0xC0 | (offset >> 8)), std::uint8_t(offset)}; }
-
-Bytes Soa(const Bytes& mname, const Bytes& rname) { return Cat({mname, rname, Bytes(20, 0)}); }
-Bytes Mx(std::uint16_t preference, const Bytes& exchange) { return Cat({U16(preference), exchange}); }
-
-// A reply to the query for example.com: header, then the question, whose
-// QNAME stands at offset 12; 29 bytes, the length of that query.
-struct Reply {
-    Bytes bytes = Cat({{0x12, 0x34, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0},
-                       Name("example.com"), U16(A), U16(1)});
-
-    void Raw(const Bytes& part) { bytes.insert(bytes.end(), part.begin(), part.end()); }
-    // Appends a record with the given RDLENGTH; returns the offset of its RDATA.
-    std::size_t Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength,
-                   const Bytes& rdata, std::uint32_t ttl = 3600) {
-        Raw(Cat({owner, U16(type), U16(1), U32(ttl), U16(std::uint32_t(rdlength))}));
-        const std::size_t at = bytes.size();
-        Raw(rdata);
-        return at;
-    }
-    std::size_t Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata,
-                   std::uint32_t ttl = 3600) {
-        return Rr(owner, type, rdata.size(), rdata, ttl);
-    }
-};
-
-const Bytes kOwner = Ptr(12);  // example.com in the question
+using namespace test;
 
 // What a reply showed, besides the status line.
 struct Shown {
@@ -103,7 +42,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
 
 // A record that the reader would list as 10.10.10.10 if it read past the
 // received bytes; fills the buffer behind every reply.
-const Bytes kBait = Cat({kOwner, U16(A), U16(1), U32(60), U16(4), {10, 10, 10, 10}});
+const Bytes kBait = Record(kQnamePtr, rr::A, {10, 10, 10, 10}, 60);
 
 // A reader with its own state and panel.
 struct Bench {
@@ -133,50 +72,21 @@ struct Bench {
 };
 
 // Every reader test runs in a fixed time zone.
-class ReaderTest : public ::testing::Test, public Bench {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz_ = tz != nullptr;
-        if (hadTz_) savedTz_ = tz;
-        // Five and a half hours east of UTC, no daylight saving.
-        setenv("TZ", "<+0530>-5:30", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
-        tzset();
-    }
-
-    // The text for UTC time `t`, worked out without the local-time conversion.
-    static std::string ExpectedAt(std::time_t t) {
-        t += 5 * 3600 + 30 * 60;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char text[64];
-        std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
-        return text;
-    }
-
-private:
-    bool hadTz_ = false;
-    std::string savedTz_;
-};
-
+class ReaderTest : public TimeZoneTest, public Bench {};
 using ExpiresTest = ReaderTest;
 
 // The reply to the A query for example.com: an address, a name server and
 // the name server's address, which the owner pointer C0 39 ties to it.
 const Bytes kAReply = {
-    0x12, 0x34, 0x81, 0x80, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,  // header
+    0x12, 0x34, 0x81, 0x80, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,  // 0: header
     0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65, 0x03, 0x63, 0x6F, 0x6D, 0x00,
-    0x00, 0x01, 0x00, 0x01,                                                  // question
+    0x00, 0x01, 0x00, 0x01,                                                  // 12: question
     0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x04,
-    0xC0, 0x00, 0x02, 0x0A,                                                  // A 192.0.2.10
+    0xC0, 0x00, 0x02, 0x0A,                                                  // 29: A 192.0.2.10
     0xC0, 0x0C, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01, 0x51, 0x80, 0x00, 0x06,
-    0x03, 0x6E, 0x73, 0x31, 0xC0, 0x0C,                                      // NS ns1
+    0x03, 0x6E, 0x73, 0x31, 0xC0, 0x0C,                                      // 45: NS, RDATA at 57 (0x39)
     0xC0, 0x39, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x51, 0x80, 0x00, 0x04,
-    0xC6, 0x33, 0x64, 0x05,                                                  // glue
+    0xC6, 0x33, 0x64, 0x05,                                                  // 63: glue, TYPE at 65
 };
 
 TEST_F(ReaderTest, AReplyWithGlue) {
@@ -188,25 +98,24 @@ TEST_F(ReaderTest, AReplyWithGlue) {
     EXPECT_EQ(state.Packet[65], 0);
     EXPECT_EQ(state.Packet[66], 0) << "the glue record carries the claim mark";
     // Expires is the listed address's hour, not the claimed glue's day.
-    EXPECT_TRUE(panel.Expires == ExpectedAt(before + 3600) ||
-                panel.Expires == ExpectedAt(after + 3600))
-        << panel.Expires;
+    EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
 }
 
 TEST_F(ReaderTest, MxReplyShowsOnlyTheExchanger) {
-    Reply r;
-    r.Rr(kOwner, MX, {0x00, 0x0A, 0x04, 'm', 'a', 'i', 'l', 0xC0, 0x0C});
-    r.Rr(Ptr(43), A, {192, 0, 2, 25});  // the exchanger's address: not listed
+    Message r = ExampleReply();
+    // RDATA at 41: the preference, then the exchange's name at 43.
+    r.Rr(kQnamePtr, rr::MX, {0x00, 0x0A, 0x04, 'm', 'a', 'i', 'l', 0xC0, 0x0C});
+    r.Rr(Ptr(43), rr::A, {192, 0, 2, 25});  // the exchanger's address: not listed
     ASSERT_EQ(r.bytes.size(), 66u);
     Read(r.bytes, kTypeMX);
     EXPECT_EQ(Result(), (Shown{{}, {}, {}, {"mail.example.com (Preference 10)"}, "", false}));
 }
 
 TEST_F(ReaderTest, SoaReplyShowsTheMailbox) {
-    Reply r;
+    Message r = ExampleReply();
     const Bytes mname = {0x03, 0x6E, 0x73, 0x31, 0xC0, 0x0C};
     const Bytes rname = {0x0A, 0x68, 0x6F, 0x73, 0x74, 0x6D, 0x61, 0x73, 0x74, 0x65, 0x72, 0xC0, 0x0C};
-    const std::size_t rdata = r.Rr(kOwner, SOA, Soa(mname, rname));
+    const std::size_t rdata = r.Rr(kQnamePtr, rr::SOA, Soa(mname, rname));
     ASSERT_EQ(rdata, 41u);
     ASSERT_EQ(r.bytes.size() - rdata, 39u);
     Read(r.bytes, kTypeMX);
@@ -214,12 +123,12 @@ TEST_F(ReaderTest, SoaReplyShowsTheMailbox) {
 }
 
 TEST_F(ReaderTest, BothRepliesOfOneLookupShareTheLists) {
-    Reply first;
-    first.Rr(kOwner, MX, Mx(20, Name("backup.example.net")));
-    first.Rr(kOwner, A, {192, 0, 2, 1});
+    Message first = ExampleReply();
+    first.Rr(kQnamePtr, rr::MX, Mx(20, Name("backup.example.net")));
+    first.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
     Read(first.bytes, kTypeA);
-    Reply second;
-    second.Rr(kOwner, MX, Mx(10, Name("mail.example.net")));
+    Message second = ExampleReply();
+    second.Rr(kQnamePtr, rr::MX, Mx(10, Name("mail.example.net")));
     Read(second.bytes, kTypeMX);
     EXPECT_EQ(panel.MxServers, "backup.example.net (Preference 20)\r\nmail.example.net (Preference 10)");
     EXPECT_EQ(panel.IpAddresses, "192.0.2.1");
@@ -243,119 +152,119 @@ void RunRows(const std::vector<Row>& rows) {
 
 TEST(ReplyReader, RecordsAsTheyCome) {
     std::vector<Row> rows;
-    rows.push_back({"nothing behind the question", Reply().bytes, kTypeA, {}});
+    rows.push_back({"nothing behind the question", ExampleReply().bytes, kTypeA, {}});
     {
-        Reply r;
-        r.Rr(Name("example.com"), A, {192, 0, 2, 1});
-        r.Rr(Name("www.example.com"), A, {192, 0, 2, 2});
+        Message r = ExampleReply();
+        r.Rr(Name("example.com"), rr::A, {192, 0, 2, 1});
+        r.Rr(Name("www.example.com"), rr::A, {192, 0, 2, 2});
         rows.push_back({"owners written out", r.bytes, kTypeA,
                         {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, A, {192, 0, 2, 1});
-        r.Rr(Name(""), A, {192, 0, 2, 2});
-        r.Rr(kOwner, A, {192, 0, 2, 3});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        r.Rr(Name(""), rr::A, {192, 0, 2, 2});
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 3});
         rows.push_back({"a root owner ends the walk", r.bytes, kTypeA,
                         {{"192.0.2.1"}, {}, {}, {}, "", true}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, AAAA, Bytes(16, 0x20));
-        r.Rr(kOwner, TXT, {5, 'h', 'e', 'l', 'l', 'o'});
-        r.Rr(kOwner, 0, {192, 0, 2, 9});
-        r.Rr(kOwner, TXT, Bytes(300, 0));  // RDLENGTH over 255, all zero
-        r.Rr(kOwner, A, {192, 0, 2, 1});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::AAAA, Bytes(16, 0x20));
+        r.Rr(kQnamePtr, rr::TXT, {5, 'h', 'e', 'l', 'l', 'o'});
+        r.Rr(kQnamePtr, 0, {192, 0, 2, 9});
+        r.Rr(kQnamePtr, rr::TXT, Bytes(300, 0));  // RDLENGTH over 255, all zero
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
         rows.push_back({"other types passed over, long RDATA honoured", r.bytes, kTypeA,
                         {{"192.0.2.1"}, {}, {}, {}, "", true}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, TXT, Bytes(240, 'p'));
-        const std::size_t ns = r.Rr(kOwner, NS, Cat({Label(3, 'n'), kOwner}));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::TXT, Bytes(240, 'p'));
+        const std::size_t ns = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'n'), kQnamePtr}));
         EXPECT_GE(ns, 256u);
-        r.Rr(Ptr(ns), CNAME, Ptr(ns));
-        r.Rr(Ptr(ns), A, {198, 51, 100, 5});
+        r.Rr(Ptr(ns), rr::CNAME, Ptr(ns));
+        r.Rr(Ptr(ns), rr::A, {198, 51, 100, 5});
         rows.push_back({"pointers to 256 and beyond", r.bytes, kTypeA,
                         {{}, {"nnn.example.com (198.51.100.5)"}, {"nnn.example.com"}, {}, "", false}});
     }
     {
-        Reply r;
-        const std::size_t ns1 = r.Rr(kOwner, NS, Cat({Label(3, 'a'), kOwner}));
-        const std::size_t ns2 = r.Rr(kOwner, NS, Cat({Label(3, 'b'), kOwner}));
-        r.Rr(Ptr(ns1), AAAA, Bytes(16, 1));           // not TYPE 1: not claimed
-        r.Rr(Ptr(ns1), TXT, {3, 'a', 'b', 'c'});      // nor with four bytes of RDATA
-        r.Rr(Ptr(ns2), A, {198, 51, 100, 2});
-        r.Rr(Ptr(ns1), A, {198, 51, 100, 1});
-        r.Rr(Ptr(ns1), A, {198, 51, 100, 9});         // a second match stays an address
-        r.Rr(Name("aaa.example.com"), A, {192, 0, 2, 7});  // same name, written out
+        Message r = ExampleReply();
+        const std::size_t ns1 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
+        const std::size_t ns2 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'b'), kQnamePtr}));
+        r.Rr(Ptr(ns1), rr::AAAA, Bytes(16, 1));           // not TYPE 1: not claimed
+        r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});      // nor with four bytes of RDATA
+        r.Rr(Ptr(ns2), rr::A, {198, 51, 100, 2});
+        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 1});
+        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});         // a second match stays an address
+        r.Rr(Name("aaa.example.com"), rr::A, {192, 0, 2, 7});  // same name, written out
         rows.push_back({"glue by position", r.bytes, kTypeA,
                         {{"198.51.100.9", "192.0.2.7"},
                          {"aaa.example.com (198.51.100.1)", "bbb.example.com (198.51.100.2)"},
                          {}, {}, "", true}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, NS, Cat({Label(3, 'a'), kOwner}));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
         rows.push_back({"a name server without an address", r.bytes, kTypeA,
                         {{}, {"aaa.example.com"}, {}, {}, "", false}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Name("www.example.net"));
-        r.Rr(Name("www.example.net"), A, {192, 0, 2, 80});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Name("www.example.net"));
+        r.Rr(Name("www.example.net"), rr::A, {192, 0, 2, 80});
         rows.push_back({"an alias shows its target", r.bytes, kTypeA,
                         {{"192.0.2.80"}, {}, {"www.example.net"}, {}, "", true}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, A, {192, 0, 2, 1});
-        const std::size_t ns = r.Rr(kOwner, NS, Cat({Label(3, 'a'), kOwner}));
-        r.Rr(Ptr(ns), A, {198, 51, 100, 1});
-        r.Rr(kOwner, CNAME, Name("www.example.net"));
-        r.Rr(kOwner, MX, Mx(65535, Name("mx.example.com")));
-        r.Rr(kOwner, MX, Mx(0, Name("")));
-        r.Rr(kOwner, SOA, Soa(Name("ns.example.com"), Name("admin.example.com")));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        const std::size_t ns = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
+        r.Rr(Ptr(ns), rr::A, {198, 51, 100, 1});
+        r.Rr(kQnamePtr, rr::CNAME, Name("www.example.net"));
+        r.Rr(kQnamePtr, rr::MX, Mx(65535, Name("mx.example.com")));
+        r.Rr(kQnamePtr, rr::MX, Mx(0, Name("")));
+        r.Rr(kQnamePtr, rr::SOA, Soa(Name("ns.example.com"), Name("admin.example.com")));
         rows.push_back({"the MX reply shows only exchangers and the mailbox", r.bytes, kTypeMX,
                         {{}, {}, {}, {"mx.example.com (Preference 65535)", " (Preference 0)"},
                          "admin@example.com", false}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, SOA, Soa(Name("ns.example.com"), Name("first.example.com")));
-        r.Rr(kOwner, SOA, 0, {});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::SOA, Soa(Name("ns.example.com"), Name("first.example.com")));
+        r.Rr(kQnamePtr, rr::SOA, 0, {});
         rows.push_back({"SOA with RDLENGTH 0 leaves the mailbox", r.bytes, kTypeA,
                         {{}, {}, {}, {}, "first@example.com", false}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, SOA, Soa(Name("ns.example.com"), Name("first.example.com")));
-        r.Rr(kOwner, SOA, Soa(Name(""), Name("")));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::SOA, Soa(Name("ns.example.com"), Name("first.example.com")));
+        r.Rr(kQnamePtr, rr::SOA, Soa(Name(""), Name("")));
         rows.push_back({"a root mailbox empties the field", r.bytes, kTypeA, {}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, SOA, Soa(kOwner, Name("root")));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::SOA, Soa(kQnamePtr, Name("root")));
         rows.push_back({"a one-label mailbox", r.bytes, kTypeA, {{}, {}, {}, {}, "root", false}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, SOA, Soa(kOwner, Cat({{8}, {'j', 'o', 'h', 'n', '.', 'd', 'o', 'e'},
-                                           {4, 'e', '.', 'x', '\\'}, kOwner})));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::SOA, Soa(kQnamePtr, Cat({{8}, {'j', 'o', 'h', 'n', '.', 'd', 'o', 'e'},
+                                           {4, 'e', '.', 'x', '\\'}, kQnamePtr})));
         rows.push_back({"a dot in the mailbox's local part stays plain", r.bytes, kTypeA,
                         {{}, {}, {}, {}, "john.doe@e\\.x\\\\.example.com", false}});
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Cat({{4, 'a', '.', 'b', '\\'}, {3, ' ', 0x00, 0xFF},
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Cat({{4, 'a', '.', 'b', '\\'}, {3, ' ', 0x00, 0xFF},
                                  {4, '!', '~', 0x7F, 0x20}, {2, '\r', '\n'}, {0}}));
         rows.push_back({"label bytes in their escaped form", r.bytes, kTypeA,
                         {{}, {}, {"a\\.b\\\\.\\032\\000\\255.!~\\127\\032.\\013\\010"}, {}, "", false}});
     }
     {
-        Reply r;
-        r.Rr(Cat({{2, 0x00, 0xC0}, kOwner}), A, {192, 0, 2, 1});
-        r.Rr(kOwner, A, {192, 0, 2, 2});
+        Message r = ExampleReply();
+        r.Rr(Cat({{2, 0x00, 0xC0}, kQnamePtr}), rr::A, {192, 0, 2, 1});
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});
         rows.push_back({"owner label bytes 00 and C0 are label bytes", r.bytes, kTypeA,
                         {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
     }
@@ -366,64 +275,64 @@ TEST(ReplyReader, RecordsAsTheyCome) {
 // record over; something that reaches past the received bytes ends the walk.
 // The MX record at the end shows which of the two happened.
 TEST(ReplyReader, MalformedRepliesEndCleanly) {
-    const Bytes tailRecord = Cat({kOwner, U16(MX), U16(1), U32(60), U16(4), Mx(1, kOwner)});
+    const Bytes tailRecord = Record(kQnamePtr, rr::MX, Mx(1, kQnamePtr), 60);
     const Shown goesOn = {{}, {}, {}, {"example.com (Preference 1)"}, "", false};
     const Shown ends = {};
     std::vector<Row> rows;
-    auto add = [&](const char* what, Reply r, const Shown& shown, bool tail = true) {
+    auto add = [&](const char* what, Message r, const Shown& shown, bool tail = true) {
         if (tail) r.Raw(tailRecord);
         rows.push_back({what, r.bytes, kTypeA, shown});
     };
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Ptr(r.bytes.size() + 12));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Ptr(r.bytes.size() + 12));
         add("a pointer to itself", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Ptr(r.bytes.size() + 14));  // the tail's owner pointer
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Ptr(r.bytes.size() + 14));  // the tail's owner pointer
         add("a forward pointer", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Cat({Label(3), Ptr(r.bytes.size() + 12)}));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Cat({Label(3), Ptr(r.bytes.size() + 12)}));
         add("labels leading back to their own pointer", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(Ptr(r.bytes.size() + 2), A, {192, 0, 2, 1});
+        Message r = ExampleReply();
+        r.Rr(Ptr(r.bytes.size() + 2), rr::A, {192, 0, 2, 1});
         add("an owner that points forward", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Ptr(0x1FF));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Ptr(0x1FF));
         add("a pointer past the end", r, ends);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, {0x41, 'x', 0});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, {0x41, 'x', 0});
         add("label type 0x40 in RDATA", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr({0x80, 0}, A, {192, 0, 2, 1});
+        Message r = ExampleReply();
+        r.Rr({0x80, 0}, rr::A, {192, 0, 2, 1});
         add("label type 0x80 in an owner", r, ends);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Cat({Label(64), {0}}));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Cat({Label(64), {0}}));
         add("a 64-byte label", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, CNAME, Cat({Label(63), Label(63), Label(63), Label(62), {0}}));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Cat({Label(63), Label(63), Label(63), Label(62), {0}}));
         add("a 256-octet name", r, goesOn);
     }
     {
-        Reply r;
-        const std::size_t long193 = r.Rr(kOwner, CNAME, Cat({Label(63), Label(63), Label(63), {0}}));
-        r.Rr(kOwner, CNAME, Cat({Label(62, 'y'), Ptr(long193)}));  // 256 octets
-        r.Rr(kOwner, CNAME, Cat({Label(61, 'z'), Ptr(long193)}));  // 255 octets
+        Message r = ExampleReply();
+        const std::size_t long193 = r.Rr(kQnamePtr, rr::CNAME, Cat({Label(63), Label(63), Label(63), {0}}));
+        r.Rr(kQnamePtr, rr::CNAME, Cat({Label(62, 'y'), Ptr(long193)}));  // 256 octets
+        r.Rr(kQnamePtr, rr::CNAME, Cat({Label(61, 'z'), Ptr(long193)}));  // 255 octets
         const std::string x63(63, 'x');
         const std::string name193 = x63 + "." + x63 + "." + x63;
         add("a 256-octet name through a pointer", r,
@@ -431,43 +340,43 @@ TEST(ReplyReader, MalformedRepliesEndCleanly) {
              {"example.com (Preference 1)"}, "", false});
     }
     {
-        Reply r;
-        r.Rr(kOwner, NS, 4, Label(3, 'n'));  // the name runs on into the tail
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::NS, 4, Label(3, 'n'));  // the name runs on into the tail
         add("a name running past its RDATA", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, SOA, 6, Label(5, 'n'));
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::SOA, 6, Label(5, 'n'));
         add("an SOA whose MNAME does not end in its RDATA", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, A, 3, {192, 0, 2});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, 3, {192, 0, 2});
         add("A with RDLENGTH 3", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, A, 5, {192, 0, 2, 1, 0});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, 5, {192, 0, 2, 1, 0});
         add("A with RDLENGTH 5", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, MX, {0, 10});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::MX, {0, 10});
         add("MX shorter than 3 bytes", r, goesOn);
     }
     {
-        Reply r;
-        r.Rr(kOwner, A, {192, 0, 2, 1});
-        r.Rr(kOwner, A, 4, {192, 0});
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        r.Rr(kQnamePtr, rr::A, 4, {192, 0});
         add("RDATA running past the end", r, {{"192.0.2.1"}, {}, {}, {}, "", true}, false);
     }
     {
-        Reply r;
-        r.Raw(Cat({kOwner, U16(A), U16(1), U32(60)}));
+        Message r = ExampleReply();
+        r.Raw(Cat({kQnamePtr, U16(rr::A), U16(1), U32(60)}));
         add("a fixed part running past the end", r, ends, false);
     }
     {
-        Reply r;
+        Message r = ExampleReply();
         r.bytes.resize(20);
         add("a reply shorter than its question", r, ends, false);
     }
@@ -478,13 +387,13 @@ TEST(ReplyReader, MalformedRepliesEndCleanly) {
 // shows exactly the records that arrived whole, and the rest of the reply,
 // still in the buffer behind them, is never read.
 TEST_F(ReaderTest, EveryTruncatedPrefixEndsCleanly) {
-    Reply r;
+    Message r = ExampleReply();
     r.bytes = kAReply;
-    r.Rr(kOwner, CNAME, Name("www.example.net"));
+    r.Rr(kQnamePtr, rr::CNAME, Name("www.example.net"));
     const std::size_t cnameEnd = r.bytes.size();
-    r.Rr(kOwner, MX, Mx(10, Cat({Label(4, 'm'), kOwner})));
+    r.Rr(kQnamePtr, rr::MX, Mx(10, Cat({Label(4, 'm'), kQnamePtr})));
     const std::size_t mxEnd = r.bytes.size();
-    r.Rr(kOwner, SOA, Soa(kOwner, Cat({Label(5, 'h'), kOwner})));
+    r.Rr(kQnamePtr, rr::SOA, Soa(kQnamePtr, Cat({Label(5, 'h'), kQnamePtr})));
     const std::size_t soaEnd = r.bytes.size();
 
     for (std::size_t length = 0; length <= r.bytes.size(); ++length) {
@@ -508,11 +417,11 @@ TEST_F(ReaderTest, EveryTruncatedPrefixEndsCleanly) {
 }
 
 TEST_F(ReaderTest, ReplyFillingTheWholeBuffer) {
-    Reply r;
-    r.Rr(kOwner, A, {192, 0, 2, 1});
+    Message r = ExampleReply();
+    r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
     // TXT: owner and fixed part (12), then RDATA up to the last A record (16).
-    r.Rr(kOwner, TXT, Bytes(kPacketSize - r.bytes.size() - 12 - 16, 't'));
-    r.Rr(kOwner, A, {192, 0, 2, 2});  // its last byte is the buffer's last
+    r.Rr(kQnamePtr, rr::TXT, Bytes(kPacketSize - r.bytes.size() - 12 - 16, 't'));
+    r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});  // its last byte is the buffer's last
     ASSERT_EQ(r.bytes.size(), kPacketSize);
     Read(r.bytes);
     EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
@@ -545,33 +454,28 @@ TEST_F(ExpiresTest, NowPlusTtlInLocalTime) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.ttl);
-        Reply r;
-        r.Rr(kOwner, A, {192, 0, 2, 1}, row.ttl);
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, row.ttl);
         panel.ClearResults();
         const std::time_t before = std::time(nullptr);
         Read(r.bytes);
         const std::time_t after = std::time(nullptr);
         ASSERT_EQ(panel.Expires.size(), 24u) << panel.Expires;
-        bool inBracket = false;
-        for (std::time_t t = before; t <= after; ++t) {
-            inBracket = inBracket || panel.Expires == ExpectedAt(t + row.effective);
-        }
-        EXPECT_TRUE(inBracket) << panel.Expires << " vs " << ExpectedAt(before + row.effective);
+        EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, row.effective));
     }
     // The day of the month keeps its leading zero.
     EXPECT_NE(panel.Expires.find(" 05 1"), std::string::npos) << panel.Expires;
 }
 
 TEST_F(ExpiresTest, BelongsToTheLastAddressListed) {
-    Reply r;
-    r.Rr(kOwner, A, {192, 0, 2, 1}, 7200);
-    r.Rr(kOwner, A, {192, 0, 2, 2}, 60);
-    r.Rr(kOwner, A, 3, {192, 0, 2}, 86400);  // passed over: leaves Expires alone
+    Message r = ExampleReply();
+    r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 7200);
+    r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2}, 60);
+    r.Rr(kQnamePtr, rr::A, 3, {192, 0, 2}, 86400);  // passed over: leaves Expires alone
     const std::time_t before = std::time(nullptr);
     Read(r.bytes);
     const std::time_t after = std::time(nullptr);
-    EXPECT_TRUE(panel.Expires == ExpectedAt(before + 60) || panel.Expires == ExpectedAt(after + 60))
-        << panel.Expires;
+    EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 60));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The reply reader's texts written digit by digit, the Expires text kept for
-// address records that end at the same second, and owner names judged once
-// per reading while a claim mark may still change them.
+// The reply reader's texts: numbers at the edges of their width, the Expires
+// text when TTLs come back and when the time zone changes between readings,
+// and an owner name that a claim mark changes while the reply is read.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -11,56 +10,23 @@
 #include "dns/lookup_state.h"
 #include "dns/reply_reader.h"
 #include "dns/text_panel.h"
+#include "support/dns_message.h"
+#include "support/local_time.h"
 
 namespace querka {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace test;
 
-// The reply to the A query for example.com up to its question (29 bytes);
-// records are added behind it, the owner "C0 0C" names example.com.
-class Message {
-public:
-    Message() {
-        bytes_ = {0x12, 0x34, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0,
-                  7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 3, 'c', 'o', 'm', 0, 0, 1, 0, 1};
-    }
-
-    // Appends a record; returns the offset of its fixed part (TYPE).
-    std::size_t Add(std::uint16_t owner, std::uint16_t type, const Bytes& rdata,
-                    std::uint32_t ttl = 3600) {
-        Put16(0xC000 | owner);
-        const std::size_t fixed = bytes_.size();
-        Put16(type);
-        Put16(1);
-        Put16(ttl >> 16);
-        Put16(ttl & 0xFFFF);
-        Put16(static_cast<std::uint16_t>(rdata.size()));
-        bytes_.insert(bytes_.end(), rdata.begin(), rdata.end());
-        return fixed;
-    }
-    std::size_t Size() const { return bytes_.size(); }
-    const Bytes& All() const { return bytes_; }
-
-private:
-    void Put16(std::uint32_t v) {
-        bytes_.push_back(static_cast<std::uint8_t>(v >> 8));
-        bytes_.push_back(static_cast<std::uint8_t>(v));
-    }
-    Bytes bytes_;
-};
-
-constexpr std::uint16_t kQname = 12;
-constexpr std::uint16_t A = 1, NS = 2, MX = 15;
-
-// "x" then the pointer to example.com: the RDATA of an NS or MX record.
-Bytes XName() { return {1, 'x', 0xC0, kQname}; }
+// "x" then the pointer to example.com: the RDATA of an NS record, or of an
+// MX record behind its preference.
+const Bytes kXName = Cat({Label(1, 'x'), kQnamePtr});
 
 void Read(LookupStateRecord& state, TextPanel& panel, const Message& m,
           std::uint32_t server = 0xC0000235) {
     state.Packet.fill(0);
-    std::copy(m.All().begin(), m.All().end(), state.Packet.begin());
-    state.ReplyLength = m.Size();
+    std::copy(m.bytes.begin(), m.bytes.end(), state.Packet.begin());
+    state.ReplyLength = m.bytes.size();
     state.QueryType = kTypeA;
     state.QueryLength = 29;
     state.ServerAddress = server;
@@ -68,18 +34,13 @@ void Read(LookupStateRecord& state, TextPanel& panel, const Message& m,
 }
 
 TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
-    Message m;
-    m.Add(kQname, A, {0, 9, 10, 99});
-    m.Add(kQname, A, {100, 199, 200, 255});
-    const std::size_t ns = m.Size() + 12;
-    m.Add(kQname, NS, XName());
-    m.Add(static_cast<std::uint16_t>(ns), A, {255, 10, 9, 0});  // the glue
+    Message m = ExampleReply();
+    m.Rr(kQnamePtr, rr::A, {0, 9, 10, 99});
+    m.Rr(kQnamePtr, rr::A, {100, 199, 200, 255});
+    const std::size_t ns = m.Rr(kQnamePtr, rr::NS, kXName);
+    m.Rr(Ptr(ns), rr::A, {255, 10, 9, 0});  // the glue
     for (unsigned preference : {0u, 9u, 10u, 99u, 100u, 255u, 256u, 9999u, 10000u, 65535u}) {
-        Bytes rdata = {static_cast<std::uint8_t>(preference >> 8),
-                       static_cast<std::uint8_t>(preference)};
-        const Bytes name = XName();
-        rdata.insert(rdata.end(), name.begin(), name.end());
-        m.Add(kQname, MX, rdata);
+        m.Rr(kQnamePtr, rr::MX, Mx(static_cast<std::uint16_t>(preference), kXName));
     }
     LookupStateRecord state;
     TextPanel panel;
@@ -104,80 +65,40 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
         {0xFFFFFFFF, "Results From 255.255.255.255"},
     };
     for (const auto& row : servers) {
-        Read(state, panel, Message(), row.server);
+        Read(state, panel, ExampleReply(), row.server);
         EXPECT_EQ(panel.Status, row.status);
     }
 }
 
-// Runs each test in a given time zone and puts the TZ of the process back.
-class ExpiresTextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz_ = tz != nullptr;
-        if (hadTz_) savedTz_ = tz;
-    }
-    void TearDown() override {
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1); else unsetenv("TZ");
-        tzset();
-    }
-    static void Zone(const char* tz) {
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    // The text for UTC time `t` in a zone `east` seconds east of UTC.
-    static std::string At(std::time_t t, long east) {
-        t += east;
-        std::tm tm{};
-        gmtime_r(&t, &tm);
-        char text[64];
-        std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
-        return text;
-    }
-    // Whether `shown` is the text for now + ttl at some second of [before, after].
-    static bool Within(const std::string& shown, std::time_t before, std::time_t after,
-                       std::uint32_t ttl, long east) {
-        for (std::time_t t = before; t <= after; ++t) {
-            if (shown == At(t + ttl, east)) return true;
-        }
-        return false;
-    }
-
-private:
-    bool hadTz_ = false;
-    std::string savedTz_;
-};
+using ExpiresTextTest = TimeZoneTest;
 
 TEST_F(ExpiresTextTest, LastAddressWinsWhenTtlsComeBack) {
-    Zone("<+0530>-5:30");
-    Message m;
-    m.Add(kQname, A, {192, 0, 2, 1}, 60);
-    m.Add(kQname, A, {192, 0, 2, 2}, 7200);
-    m.Add(kQname, A, {192, 0, 2, 3}, 60);
+    UseZone(kPlus0530);
+    Message m = ExampleReply();
+    m.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 60);
+    m.Rr(kQnamePtr, rr::A, {192, 0, 2, 2}, 7200);
+    m.Rr(kQnamePtr, rr::A, {192, 0, 2, 3}, 60);
     LookupStateRecord state;
     TextPanel panel;
     const std::time_t before = std::time(nullptr);
     Read(state, panel, m);
     const std::time_t after = std::time(nullptr);
-    EXPECT_TRUE(Within(panel.Expires, before, after, 60, 5 * 3600 + 30 * 60)) << panel.Expires;
+    EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 60));
 }
 
 TEST_F(ExpiresTextTest, EachReadingFollowsTheZoneOfItsTime) {
-    Message m;
-    m.Add(kQname, A, {192, 0, 2, 1}, 86400);
+    Message m = ExampleReply();
+    m.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 86400);
     LookupStateRecord state;
     TextPanel panel;
-    const struct {
-        const char* tz;
-        long east;
-    } zones[] = {{"<+0530>-5:30", 5 * 3600 + 30 * 60}, {"<-03>3", -3 * 3600}, {"UTC0", 0}};
-    for (const auto& zone : zones) {
+    const Zone zones[] = {kPlus0530, {"<-03>3", -3 * 3600}, {"UTC0", 0}};
+    for (const Zone& zone : zones) {
         SCOPED_TRACE(zone.tz);
-        Zone(zone.tz);
+        UseZone(zone);
         const std::time_t before = std::time(nullptr);
         Read(state, panel, m);
         const std::time_t after = std::time(nullptr);
-        EXPECT_TRUE(Within(panel.Expires, before, after, 86400, zone.east)) << panel.Expires;
+        EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 86400));
     }
 }
 
@@ -187,13 +108,12 @@ TEST_F(ExpiresTextTest, EachReadingFollowsTheZoneOfItsTime) {
 // glue search judges it before the claim, the walk after it: the walk must
 // judge it anew and list its address.
 TEST(ReplyReaderText, OwnerJudgedAgainAfterAClaimChangesIt) {
-    Message m;
-    m.Add(kQname, NS, {1, 'a', 0xC0, kQname});
-    const std::size_t second = m.Size() + 12;
-    m.Add(kQname, NS, {1, 'b', 0xC0, kQname});
-    const std::size_t glueType = m.Add(static_cast<std::uint16_t>(second), A, {198, 51, 100, 2},
-                                       0x00400000);
-    m.Add(static_cast<std::uint16_t>(glueType + 1), A, {198, 51, 100, 77});
+    Message m = ExampleReply();
+    m.Rr(kQnamePtr, rr::NS, Cat({Label(1, 'a'), kQnamePtr}));
+    const std::size_t second = m.Rr(kQnamePtr, rr::NS, Cat({Label(1, 'b'), kQnamePtr}));
+    const std::size_t glueRdata = m.Rr(Ptr(second), rr::A, {198, 51, 100, 2}, 0x00400000);
+    const std::size_t glueType = glueRdata - 10;
+    m.Rr(Ptr(glueType + 1), rr::A, {198, 51, 100, 77});
     LookupStateRecord state;
     TextPanel panel;
     Read(state, panel, m);

@@ -1,0 +1,77 @@
+// DNS messages for the C++ tests, composed from their parts: names, records,
+// headers and whole replies. Fixtures whose bytes matter to a test are
+// written out in the test; this is for the messages around them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace querka::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Record TYPE values.
+namespace rr {
+inline constexpr std::uint16_t A = 1, NS = 2, CNAME = 5, SOA = 6, MX = 15, TXT = 16, AAAA = 28;
+}  // namespace rr
+
+// Big-endian fields.
+Bytes U16(std::uint32_t value);
+Bytes U32(std::uint32_t value);
+// The parts one after another.
+Bytes Cat(std::initializer_list<Bytes> parts);
+
+// A name with its labels written out and its zero byte; "" is the root name
+// and a dot at the end changes nothing.
+Bytes Name(std::string_view dotted);
+// One label: its length byte and `length` bytes of `fill`.
+Bytes Label(std::size_t length, char fill = 'x');
+// A compression pointer to `offset`.
+Bytes Ptr(std::size_t offset);
+// A pointer to the question's name, which stands at offset 12.
+inline const Bytes kQnamePtr = {0xC0, 0x0C};
+
+// ID, flags and the four counts (ARCOUNT and NSCOUNT zero).
+Bytes Header(std::uint16_t id, std::uint16_t flags, std::uint16_t qdcount = 1,
+             std::uint16_t ancount = 0);
+// QNAME, QTYPE and QCLASS IN.
+Bytes Question(std::string_view name, std::uint16_t type);
+
+// RDATA of an SOA record: MNAME, RNAME and the five numbers, all zero.
+Bytes Soa(const Bytes& mname, const Bytes& rname);
+// RDATA of an MX record.
+Bytes Mx(std::uint16_t preference, const Bytes& exchange);
+
+// A resource record of class IN whose RDLENGTH is the size of `rdata`.
+Bytes Record(const Bytes& owner, std::uint16_t type, const Bytes& rdata, std::uint32_t ttl = 3600);
+
+// A message put together part by part; the counts in its header are left
+// as they were given.
+struct Message {
+    Bytes bytes;
+
+    void Raw(const Bytes& part);
+    // Appends a record; returns the offset of its RDATA.
+    std::size_t Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata,
+                   std::uint32_t ttl = 3600);
+    // The same with an RDLENGTH that need not be the size of `rdata`.
+    std::size_t Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength, const Bytes& rdata,
+                   std::uint32_t ttl = 3600);
+};
+
+// The reply to the A query for example.com up to its question: ID 1234,
+// flags 8180, one question and no counted records; 29 bytes, the length of
+// that query, with QNAME at offset 12.
+Message ExampleReply();
+
+// The reply to `query`: its ID and question, QR and AA set, RD as the query
+// had it, then `records`, all counted as answers.
+Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode = 0);
+
+// The QTYPE of a message with one question and nothing behind it.
+std::uint16_t QueryType(const Bytes& query);
+
+}  // namespace querka::test
