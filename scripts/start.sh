@@ -15,25 +15,33 @@ say() { echo "start: $*" >&2; }
 
 bash scripts/install-deps.sh
 
-# Builds TARGET of PRESET: with its progress the first time, quietly later
-# (the output is shown only when the build fails).
+# Runs a command with its output held back, shown only when it fails.
+quietly() {
+  local log status=0
+  log="$(mktemp)"
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    cat "$log" >&2
+    say "failed: $*"
+  fi
+  QUIETLY_OUTPUT="$(cat "$log")"
+  rm -f "$log"
+  return "$status"
+}
+
+# Builds TARGET of PRESET: with its progress the first time, quietly later.
 build() {
-  local preset="$1" target="$2" log
+  local preset="$1" target="$2"
+  local build=(cmake --build --preset "$preset" --parallel "$(nproc)" --target "$target")
   if [ ! -f "build/$preset/CMakeCache.txt" ]; then
     say "building $target ($preset), once"
-    cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset" --parallel "$(nproc)" --target "$target"
+    quietly cmake --preset "$preset"
+    "${build[@]}"
     return
   fi
-  log="$(mktemp)"
-  if ! cmake --build --preset "$preset" --parallel "$(nproc)" --target "$target" >"$log" 2>&1; then
-    cat "$log" >&2
-    rm -f "$log"
-    say "the build of $target failed"
-    exit 1
-  fi
-  if grep -q "Linking" "$log"; then say "rebuilt $target"; fi
-  rm -f "$log"
+  quietly cmake --preset "$preset"
+  quietly "${build[@]}"
+  if grep -q "Linking" <<<"$QUIETLY_OUTPUT"; then say "rebuilt $target"; fi
 }
 
 build native querka-cli
