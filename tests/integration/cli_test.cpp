@@ -191,7 +191,9 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     EXPECT_EQ(run.exitStatus, 3);
     EXPECT_EQ(run.out, std::string("Status: Server Failed to Respond\n") + kEmptyResults);
     EXPECT_EQ(run.err, "");
-    EXPECT_LT(run.cpuSeconds, 0.1);
+    // Start-up takes a few hundredths of a second even under the sanitizers;
+    // polling the worker over the wait took about 2 seconds.
+    EXPECT_LT(run.cpuSeconds, 0.5);
     EXPECT_EQ(server.Queries().size(), 1u);
 }
 
