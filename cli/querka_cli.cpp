@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && (arg == "-h" || arg == "--help")) {
             std::fputs(kUsage, stdout);
-            return kExitReplyRead;
+            return 0;
         }
         if (!optionsEnd && arg == "--") {
             optionsEnd = true;
