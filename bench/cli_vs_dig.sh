@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Times querka-cli against dig for the same A and MX lookups, against the test
-# NSD on a private loopback (nothing leaves the machine), alternating the two
-# commands, and prints the ratio of their median wall times.
+# Times querka-cli against dig and against floor_lookup (a minimal static C
+# program) for the same A and MX lookups, against the test NSD on a private
+# loopback (nothing leaves the machine), alternating the commands, and prints
+# the ratios of their median wall times.
 #
 #   bash bench/cli_vs_dig.sh [ROUNDS] [NAME]      (default 200 rounds, querka.test)
 #
-# QUERKA_CLI names the program (default build/native/cli/querka-cli). Needs
+# QUERKA_CLI names the program (default build/native/cli/querka-cli), FLOOR_LOOKUP
+# the floor program (default build/native/bench/floor_lookup). Needs
 # the right to make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,12 +15,15 @@ source_dir="$(cd "$here/.." && pwd)"
 rounds="${1:-200}"
 name="${2:-querka.test}"
 cli="$(realpath "${QUERKA_CLI:-$source_dir/build/native/cli/querka-cli}")"
+floor="$(realpath "${FLOOR_LOOKUP:-$source_dir/build/native/bench/floor_lookup}")"
 server=127.53.9.1
 
 if [ -z "${QK_BENCH_INSIDE:-}" ]; then
-  [ -x "$cli" ] || { echo "no $cli: build the native preset first" >&2; exit 1; }
+  for program in "$cli" "$floor"; do
+    [ -x "$program" ] || { echo "no $program: build the native preset first" >&2; exit 1; }
+  done
   # Private network and mount namespaces, loopback up, the test resolv.conf.
-  QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" exec bash "$source_dir/tests/integration/run_isolated.sh" \
+  QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" FLOOR_LOOKUP="$floor" exec bash "$source_dir/tests/integration/run_isolated.sh" \
     "$source_dir/tests/integration/resolv.conf" bash "$0" "$@"
 fi
 
@@ -35,15 +40,17 @@ stop_nsd() {
 trap stop_nsd EXIT
 qk_start_nsd "$server"
 
-python3 - "$rounds" "$cli" "$name" "$server" <<'PY'
+python3 - "$rounds" "$cli" "$floor" "$name" "$server" <<'PY'
 import statistics
 import subprocess
 import sys
 import time
 
-rounds, cli, name, server = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+rounds, cli, floor, name, server = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
 commands = {
     "querka-cli": [cli, name, server],
+    # The same two exchanges by a static C program that reads no record.
+    "floor": [floor, name, server],
     "dig": ["dig", "@" + server, name, "A", name, "MX", "+tries=1"],
     # What starting any program costs here: the floor under both figures.
     "true": ["true"],
@@ -56,9 +63,10 @@ def run(label):
     done = subprocess.run(commands[label], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     elapsed = time.perf_counter() - start
     out = done.stdout.decode(errors="replace")
-    # Both must have read both replies; a failed lookup is no figure.
+    # Each must have read both replies; a failed lookup is no figure.
     if done.returncode != 0 or (label == "dig" and out.count("status: NOERROR") != 2) or (
-            label == "querka-cli" and "Preference" not in out):
+            label == "querka-cli" and "Preference" not in out) or (
+            label == "floor" and out.count("rcode 0") != 2):
         sys.exit(f"{label} failed:\n{out}")
     times[label].append(elapsed)
 
@@ -67,7 +75,7 @@ for label in commands:  # warm the caches once, untimed
     run(label)
     times[label].clear()
 for i in range(rounds):
-    order = ("querka-cli", "dig", "true") if i % 2 == 0 else ("dig", "querka-cli", "true")
+    order = ("querka-cli", "floor", "dig", "true") if i % 2 == 0 else ("dig", "floor", "querka-cli", "true")
     for label in order:
         run(label)
 
@@ -78,4 +86,6 @@ for label, values in times.items():
           f"   p10 {q[0] * 1e3:7.3f} ms   p90 {q[-1] * 1e3:7.3f} ms")
 ratio = statistics.median(times["querka-cli"]) / statistics.median(times["dig"])
 print(f"  querka-cli / dig median ratio: {ratio:.3f} (target <= 0.5)")
+ratio = statistics.median(times["querka-cli"]) / statistics.median(times["floor"])
+print(f"  querka-cli / floor median ratio: {ratio:.3f} (target <= 1.3)")
 PY

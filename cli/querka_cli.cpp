@@ -1,18 +1,14 @@
 // querka-cli DOMAIN [SERVER]: one lookup, the same as the window's, printed
-// to the console.
+// to the console. The lookup runs on the calling thread, so the program waits
+// for replies in the worker's own blocking wait and uses no CPU meanwhile.
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <ctime>
-#endif
-
 #include "dns/lookup_command.h"
+#include "dns/lookup_worker.h"
 #include "net/net.h"
 #include "dns/system_dns.h"
 #include "dns/text_panel.h"
@@ -24,7 +20,21 @@ constexpr const char* kUsage =
     "Asks the DNS server SERVER (an IPv4 address or a host name; by default the\n"
     "system's first DNS server) for the addresses and mail exchangers of DOMAIN\n"
     "and prints what the replies hold.\n"
-    "Exit status: 0 when a reply was read, 1 otherwise.\n";
+    "  -h, --help  show this help and exit\n"
+    "Exit status:\n"
+    "  0  a reply was read\n"
+    "  1  the server answered with an error (the response code on stderr),\n"
+    "     or DOMAIN is empty or not a name DNS can carry\n"
+    "  2  usage: an unknown option, no DOMAIN or too many arguments\n"
+    "  3  no reply or a network failure: the server was silent, refused or\n"
+    "     unreachable, its name was not found, or no server is known\n";
+
+enum ExitStatus : int {
+    kExitReplyRead = 0,
+    kExitAnsweredError = 1,
+    kExitUsage = 2,
+    kExitNoReply = 3,
+};
 
 // The panel of the console: the text panel, with each message box written to
 // standard error as it comes and a note of whether a reply was read.
@@ -43,13 +53,28 @@ public:
     }
 };
 
-void Pause() {
-#ifdef _WIN32
-    Sleep(1);
-#else
-    timespec pause{0, 100000};
-    nanosleep(&pause, nullptr);
-#endif
+// Whether the Lookup command accepted the name and the worker ran.
+bool WorkerRan = false;
+
+// The worker, run to its end before the Lookup command returns.
+bool RunWorkerHere(querka::LookupStateRecord& state, querka::ResultPanel& panel) {
+    WorkerRan = true;
+    querka::LookupWorker(state, panel);
+    return true;
+}
+
+// The name of a DNS response code (RFC 1035 4.1.1, RFC 2136 2.2).
+std::string ResponseCodeName(unsigned code) {
+    static constexpr std::array<const char*, 11> kNames = {
+        "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
+        "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE"};
+    if (code < kNames.size()) return kNames[code];
+    return "response code " + std::to_string(code);
+}
+
+int UsageError(const std::string& reason) {
+    std::fprintf(stderr, "querka-cli: %s\n%s", reason.c_str(), kUsage);
+    return kExitUsage;
 }
 
 void AppendSection(std::string& out, const char* heading, const ConsolePanel& panel,
@@ -63,32 +88,7 @@ void AppendSection(std::string& out, const char* heading, const ConsolePanel& pa
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (argc < 2 || argc > 3) {
-        std::fputs(kUsage, stderr);
-        return 1;
-    }
-    querka::net::Startup();
-
-    ConsolePanel panel;
-    panel.DomainInput = argv[1];
-    if (argc == 3) {
-        panel.ServerInput = argv[2];
-    } else {
-        std::array<char, querka::kDomainTextSize> server{};
-        panel.ServerInput.assign(server.data(), querka::SystemNameServer(server.data(), server.size()));
-    }
-
-    querka::LookupStateRecord& state = querka::LookupState;
-    querka::LookupCommand(state, panel);
-    while (state.LookupInProgress.load(std::memory_order_acquire)) Pause();
-
+void PrintResults(const ConsolePanel& panel) {
     std::string out;
     out += "Status: " + panel.Status + "\n";
     out += "Expires: " + panel.Expires + "\n";
@@ -99,7 +99,68 @@ int main(int argc, char** argv) {
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Operands: the domain and the server. "--" ends the options.
+    const char* operands[2] = {};
+    int count = 0;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnd && (arg == "-h" || arg == "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
+            return UsageError("unknown option " + std::string(arg));
+        } else if (count == 2) {
+            return UsageError("unexpected argument " + std::string(arg));
+        } else {
+            operands[count++] = argv[i];
+        }
+    }
+    if (count == 0) return UsageError("no DOMAIN given");
+
+    ConsolePanel panel;
+    panel.DomainInput = operands[0];
+    if (count == 2) {
+        panel.ServerInput = operands[1];
+    } else {
+        std::array<char, querka::kDomainTextSize> server{};
+        panel.ServerInput.assign(server.data(), querka::SystemNameServer(server.data(), server.size()));
+        if (panel.ServerInput.empty()) {
+#ifdef _WIN32
+            std::fputs("querka-cli: the system names no DNS server; give one: "
+                       "querka-cli DOMAIN SERVER\n", stderr);
+#else
+            std::fputs("querka-cli: no DNS server is configured (no nameserver line in "
+                       "/etc/resolv.conf); give one: querka-cli DOMAIN SERVER\n", stderr);
+#endif
+            return kExitNoReply;
+        }
+    }
+
+    querka::net::Startup();
+    querka::LookupStateRecord& state = querka::LookupState;
+    querka::LookupOptions options;
+    options.StartWorker = RunWorkerHere;
+    querka::LookupCommand(state, panel, options);
     querka::net::Cleanup();
-    return panel.ReplyRead ? 0 : 1;
+
+    PrintResults(panel);
+    if (panel.ReplyRead) return kExitReplyRead;
+    // The Lookup command refused the name: it is empty or DNS cannot carry it.
+    if (!WorkerRan) return kExitAnsweredError;
+    // A reply that failed the reply test stays in the buffer.
+    if (state.ReplyLength >= querka::kHeaderSize) {
+        std::fprintf(stderr, "querka-cli: the server answered %s\n",
+                     ResponseCodeName(state.Packet[3] & 0x0Fu).c_str());
+        return kExitAnsweredError;
+    }
+    return kExitNoReply;
 }

@@ -63,6 +63,7 @@ qk_make_prefix() {
     WINEPREFIX="$1" "$2" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
     WINEPREFIX="$1" "$3" -w' qk "$QK_PREFIX" "$QK_WINE" "$QK_WINESERVER"
   [ -f "$QK_PREFIX/system.reg" ] || qk_die "wineboot made no prefix in $QK_PREFIX"
+  WINEPREFIX="$QK_PREFIX" bash "$QK_SOURCE/scripts/wine-prefix.sh" || qk_die "cannot set up $QK_PREFIX"
   qk_log "Wine prefix ready: $QK_PREFIX"
 }
 

@@ -1,11 +1,16 @@
-// querka-cli end to end against the test name server: its exact output, its
-// exit status and its default server.
+// querka-cli end to end against the test name server and the scripted
+// responder: its exact output, its exit status, its usage errors and its
+// default server.
 #include <stdlib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -20,6 +25,7 @@ struct CliRun {
     int exitStatus = -1;
     std::string out;
     std::string err;
+    double cpuSeconds = -1;  // user and system time of the run
 };
 
 std::string ReadFile(const std::string& path) {
@@ -34,20 +40,34 @@ int TempFile(std::string& path) {
     return mkstemp(path.data());
 }
 
-CliRun RunCli(std::vector<std::string> arguments) {
-    std::string outPath, errPath;
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Runs querka-cli; with `resolvConf`, in a mount namespace of its own where
+// /etc/resolv.conf holds that text.
+CliRun RunCli(std::vector<std::string> arguments, std::optional<std::string> resolvConf = {}) {
+    std::string outPath, errPath, confPath;
     const int out = TempFile(outPath);
     const int err = TempFile(errPath);
+    const int conf = resolvConf ? TempFile(confPath) : -2;
     std::vector<char*> argv = {const_cast<char*>(QK_CLI)};
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
     CliRun run;
-    if (out < 0 || err < 0) {
+    if (out < 0 || err < 0 || conf == -1) {
         ADD_FAILURE() << "cannot make the output files";
         return run;
     }
+    if (resolvConf) {
+        std::ofstream(confPath) << *resolvConf;
+        close(conf);
+    }
     pid_t pid = fork();
     if (pid == 0) {
+        if (resolvConf && (unshare(CLONE_NEWNS) != 0 ||
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                           mount(confPath.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)) {
+            _exit(126);
+        }
         dup2(out, 1);
         dup2(err, 2);
         execv(QK_CLI, argv.data());
@@ -56,13 +76,16 @@ CliRun RunCli(std::vector<std::string> arguments) {
     close(out);
     close(err);
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
+        run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     }
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
     unlink(outPath.c_str());
     unlink(errPath.c_str());
+    if (resolvConf) unlink(confPath.c_str());
     return run;
 }
 
@@ -100,6 +123,10 @@ const char* const kEmptyResults =
     "Alias Names:\n"
     "Name Servers:\n";
 
+const std::string kUsageText = "Usage: querka-cli DOMAIN [SERVER]\n";
+
+// Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
+// 3 no reply or a network failure.
 TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
     struct Row {
         std::vector<std::string> arguments;
@@ -116,12 +143,22 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
          "IP Addresses:\n  198.51.100.7\nMX Servers:\nAlias Names:\nName Servers:\n"
          "  ns1.querka.test (127.53.0.11)\n  ns2.querka.test (127.53.0.12)\n",
          ""},
-        {{"missing.querka.test", "127.53.0.1"}, 1, std::string("Status: Lookup Failed\n") + kEmptyResults, ""},
-        {{"querka.test", "300.1.2.3"}, 1, std::string("Status: Sending Request\n") + kEmptyResults,
-         "Connection Problem: Error performing DNS lookup\n"},
-        {{"querka.test", ""}, 1, std::string("Status: Sending Request\n") + kEmptyResults,
-         "Connection Problem: Please enter a valid server address\n"},
+        // The server's answer is an error: the window's text, and its code on stderr.
+        {{"missing.querka.test", "127.53.0.1"}, 1, std::string("Status: Lookup Failed\n") + kEmptyResults,
+         "querka-cli: the server answered NXDOMAIN\n"},
+        // Names that the Lookup command refuses.
         {{"a..b", "127.53.0.1"}, 1, std::string("Status: Invalid domain name\n") + kEmptyResults, ""},
+        {{"", "127.53.0.1"}, 1, std::string("Status: Please select a domain\n") + kEmptyResults, ""},
+        // No server to ask.
+        {{"querka.test", "300.1.2.3"}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+         "Connection Problem: Error performing DNS lookup\n"},
+        {{"querka.test", "nosuch.querka.test"}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+         "Connection Problem: Error performing DNS lookup\n"},
+        {{"querka.test", ""}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+         "Connection Problem: Please enter a valid server address\n"},
+        // Options end at "--": what follows is the domain, whatever it looks like.
+        {{"--", "-h.querka.test", "127.53.0.1"}, 1, std::string("Status: Lookup Failed\n") + kEmptyResults,
+         "querka-cli: the server answered NXDOMAIN\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -132,16 +169,69 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
     }
 }
 
-TEST(QuerkaCli, Usage) {
-    CliRun help = RunCli({"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: querka-cli DOMAIN [SERVER]\n")) << help.out;
-    EXPECT_EQ(help.err, "");
+TEST(QuerkaCli, ResponseCodesByName) {
+    const std::pair<std::uint8_t, std::string> codes[] = {
+        {2, "SERVFAIL"}, {5, "REFUSED"}, {9, "NOTAUTH"}, {12, "response code 12"}};
+    for (const auto& [code, name] : codes) {
+        SCOPED_TRACE(name);
+        ScriptedServer server({Answer({Record(kQnamePtr, rr::A, {192, 0, 2, 1})}, code)});
+        ASSERT_TRUE(server.Ready());
+        CliRun run = RunCli({"querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out, std::string("Status: Lookup Failed\n") + kEmptyResults);
+        EXPECT_EQ(run.err, "querka-cli: the server answered " + name + "\n");
+    }
+}
 
-    CliRun wrong = RunCli({});
-    EXPECT_EQ(wrong.exitStatus, 1);
-    EXPECT_EQ(wrong.out, "");
-    EXPECT_TRUE(wrong.err.starts_with("Usage: querka-cli DOMAIN [SERVER]\n")) << wrong.err;
+// The whole wait of a silent server (20 seconds) is spent blocked, not polling.
+TEST(QuerkaCli, SilentServerCostsNoCpu) {
+    ScriptedServer server({});
+    ASSERT_TRUE(server.Ready());
+    CliRun run = RunCli({"querka.test", kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.out, std::string("Status: Server Failed to Respond\n") + kEmptyResults);
+    EXPECT_EQ(run.err, "");
+    // Start-up takes a few hundredths of a second even under the sanitizers;
+    // polling the worker over the wait took about 2 seconds.
+    EXPECT_LT(run.cpuSeconds, 0.5);
+    EXPECT_EQ(server.Queries().size(), 1u);
+}
+
+TEST(QuerkaCli, NoServerConfigured) {
+    CliRun run = RunCli({"querka.test"}, "# no server here\nsearch querka.test\n");
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "querka-cli: no DNS server is configured (no nameserver line in /etc/resolv.conf); "
+              "give one: querka-cli DOMAIN SERVER\n");
+}
+
+TEST(QuerkaCli, Usage) {
+    for (const char* option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        for (std::vector<std::string> arguments :
+             {std::vector<std::string>{option}, {"querka.test", option, "127.53.0.1"}}) {
+            CliRun help = RunCli(arguments);
+            EXPECT_EQ(help.exitStatus, 0);
+            EXPECT_TRUE(help.out.starts_with(kUsageText)) << help.out;
+            EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
+            EXPECT_EQ(help.err, "");
+        }
+    }
+
+    const std::pair<std::vector<std::string>, std::string> errors[] = {
+        {{}, "no DOMAIN given"},
+        {{"-x", "querka.test"}, "unknown option -x"},
+        {{"querka.test", "--server"}, "unknown option --server"},
+        {{"querka.test", "127.53.0.1", "extra"}, "unexpected argument extra"},
+    };
+    for (const auto& [arguments, reason] : errors) {
+        SCOPED_TRACE(reason);
+        CliRun wrong = RunCli(arguments);
+        EXPECT_EQ(wrong.exitStatus, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_TRUE(wrong.err.starts_with("querka-cli: " + reason + "\n" + kUsageText)) << wrong.err;
+    }
 }
 
 }  // namespace
