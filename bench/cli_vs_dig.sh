@@ -27,7 +27,7 @@ if [ -z "${QK_BENCH_INSIDE:-}" ]; then
     "$source_dir/tests/integration/resolv.conf" bash "$0" "$@"
 fi
 
-# The NSD of the end-to-end tests, with the zones of the integration tests.
+# The NSD of the integration and end-to-end tests, with their zones (tests/data).
 QK_TMP="$(mktemp -d /tmp/qk-bench.XXXXXX)"
 # shellcheck source=../tests/e2e/lib.sh
 source "$source_dir/tests/e2e/lib.sh"

@@ -10,73 +10,62 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
+from dnsmsg import A, CNAME, MX, NS, SOA, TXT, header, mx, ptr, question, rr  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 
-
-def name(dotted):
-    out = b""
-    for label in [l for l in dotted.split(".") if l]:
-        out += bytes([len(label)]) + label.encode()
-    return out + b"\0"
+# The header that every seed reply starts with (only the question counted),
+# then the question for example.com at offset 12, ending at 29.
+HEADER = header(0x1234, 0x8180, qd=1)
 
 
-def ptr(offset):
-    return bytes([0xC0 | (offset >> 8), offset & 0xFF])
-
-
-def rr(owner, rtype, rdata, ttl=3600):
-    return owner + struct.pack(">HHIH", rtype, 1, ttl, len(rdata)) + rdata
-
-
-HEADER = bytes([0x12, 0x34, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0, 0])
-
-
-def question(qtype, qname="example.com"):
-    return HEADER + name(qname) + struct.pack(">HH", qtype, 1)
+def query(qtype, qname="example.com"):
+    return HEADER + question(qname, qtype)
 
 
 def a_reply_with_glue():
     # Address, then a name server whose address record points at its RDATA.
-    q = question(1)
-    body = rr(ptr(12), 1, bytes([192, 0, 2, 10]))
-    body += rr(ptr(12), 2, b"\x03ns1" + ptr(12), 86400)
-    body += rr(ptr(57), 1, bytes([198, 51, 100, 5]), 86400)
+    q = query(A)
+    body = rr(ptr(12), A, bytes([192, 0, 2, 10]))
+    body += rr(ptr(12), NS, b"\x03ns1" + ptr(12), 86400)
+    body += rr(ptr(57), A, bytes([198, 51, 100, 5]), 86400)
     return q + body
 
 
 def mx_reply():
-    q = question(15)
-    body = rr(ptr(12), 15, b"\x00\x0a\x04mail" + ptr(12))
-    body += rr(ptr(43), 1, bytes([192, 0, 2, 25]))
+    q = query(MX)
+    body = rr(ptr(12), MX, mx(10, b"\x04mail" + ptr(12)))
+    body += rr(ptr(43), A, bytes([192, 0, 2, 25]))
     return q + body
 
 
 def soa_reply():
-    q = question(15)
+    q = query(MX)
     rdata = b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20)
-    return q + rr(ptr(12), 6, rdata)
+    return q + rr(ptr(12), SOA, rdata)
 
 
 def full_reply():
     """Every kind of record the reader knows, repeated until 512 bytes."""
-    m = bytearray(question(1))
+    m = bytearray(query(A))
     ns_names = []
     i = 0
     while True:
         kind = i % 6
         if kind == 0:
-            rec = rr(ptr(12), 1, bytes([192, 0, 2, i & 0xFF]))
+            rec = rr(ptr(12), A, bytes([192, 0, 2, i & 0xFF]))
         elif kind == 1:
             ns_names.append(len(m) + 12)
-            rec = rr(ptr(12), 2, bytes([3]) + b"ns%d" % (i % 10) + ptr(12), 86400)
+            rec = rr(ptr(12), NS, bytes([3]) + b"ns%d" % (i % 10) + ptr(12), 86400)
         elif kind == 2:
-            rec = rr(ptr(ns_names[-1]), 1, bytes([198, 51, 100, i & 0xFF]), 86400)
+            rec = rr(ptr(ns_names[-1]), A, bytes([198, 51, 100, i & 0xFF]), 86400)
         elif kind == 3:
-            rec = rr(ptr(12), 15, struct.pack(">H", i) + b"\x02mx" + ptr(12))
+            rec = rr(ptr(12), MX, mx(i, b"\x02mx" + ptr(12)))
         elif kind == 4:
-            rec = rr(ptr(12), 5, b"\x05alias" + ptr(12))
+            rec = rr(ptr(12), CNAME, b"\x05alias" + ptr(12))
         else:
-            rec = rr(ptr(12), 6, b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20))
+            rec = rr(ptr(12), SOA, b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20))
         if len(m) + len(rec) > 512:
             break
         m += rec
@@ -84,7 +73,7 @@ def full_reply():
     # Pad with one unknown record so that the reply ends exactly at 512.
     room = 512 - len(m)
     if room >= 12:
-        m += rr(ptr(12), 16, bytes(room - 12))
+        m += rr(ptr(12), TXT, bytes(room - 12))
     return bytes(m)
 
 
@@ -99,10 +88,10 @@ def main():
             "mx": reply_seed(15, 29, mx_reply()),
             "soa": reply_seed(15, 29, soa_reply()),
             "full_512": reply_seed(1, 29, full_reply()),
-            "question_only": reply_seed(1, 29, question(1)),
+            "question_only": reply_seed(1, 29, query(A)),
             "short": reply_seed(1, 29, HEADER),
-            "loop": reply_seed(1, 29, question(1) + rr(ptr(12), 5, ptr(41))),
-            "written_out_owner": reply_seed(1, 29, question(1) + rr(name("example.com"), 1, b"\x0a\0\0\1")),
+            "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
+            "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
         },
         "query_builder": {
             "plain": b"example.com",

@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Querka need.
-# Idempotent: installs only what is missing.
+# Idempotent: installs only what is missing, and asks the archive for its
+# package lists only then.
+#
+# The i686 Querka.exe runs in the end-to-end tests under 32-bit Wine on the
+# user-mode emulator for i386 (the tests register it for their own namespace
+# only). Debian 12's emulator (7.2) takes MAP_FIXED_NOREPLACE as a hint, which
+# breaks Wine's address-space reservation, so on Debian 12 it comes from
+# bookworm-backports; that source is added for nothing else, at the archive's
+# default low priority.
 set -euo pipefail
 
 packages=(
@@ -8,21 +16,47 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine64 fonts-wine xvfb x11-utils xdotool imagemagick
+  wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
   nsd bind9-dnsutils iproute2 util-linux python3
 )
+# The emulator, and the oldest version that keeps MAP_FIXED_NOREPLACE.
+emulator=qemu-user
+emulator_version=1:8.0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
+emulator_ok=no
+if installed "$emulator" &&
+   dpkg --compare-versions "$(dpkg-query -W -f='${Version}' "$emulator")" ge "$emulator_version"; then
+  emulator_ok=yes
+fi
 
-if ((${#missing[@]})); then
+if ((${#missing[@]})) || [ "$emulator_ok" = no ]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+  target="$emulator"
+  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+  if [ "$codename" = bookworm ]; then
+    target="$emulator/bookworm-backports"
+    backports=/etc/apt/sources.list.d/bookworm-backports.sources
+    if [ ! -f "$backports" ]; then
+      # The same mirror as the release itself.
+      mirror="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}')"
+      [ -n "$mirror" ] || { echo "install-deps: no source of bookworm to take the mirror from" >&2; exit 1; }
+      printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+        "$mirror" | $SUDO tee "$backports" >/dev/null
+    fi
+  fi
+  [ "$emulator_ok" = yes ] || missing+=("$target")
   echo "install-deps: installing ${missing[*]}"
-  SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi

@@ -3,6 +3,10 @@
 // the command line (or from stdin), one command per line; prints one line per
 // command and stops with exit code 1 at the first failed check.
 //
+// ID is a control's or resource's name from res/resource.h (IDC_LOOKUP,
+// IDD_ABOUT; IDC_STATIC is -1) or a number; MSG and its parameters are numbers
+// or the names of kNames below (WM_SYSCOMMAND SC_CLOSE).
+//
 //   window "caption"              wait for a dialog window with this caption; it becomes current
 //   timeout MS                    time limit of every wait that follows (default 10000)
 //   sleep MS
@@ -13,14 +17,17 @@
 //   expires ID SECONDS            the control holds a local time about SECONDS from now
 //   click ID                      BM_CLICK, returns when the command has run
 //   post-click ID                 BM_CLICK posted (for commands that open modal windows)
+//   click-static ID single|double a left click on a control that is no button, or the
+//                                 double click's second press alone (WM_LBUTTONDBLCLK)
 //   caret ID POS                  put a control's caret at POS
 //   key ID return|escape|space    give the control the focus and press the key
 //   focus-is ID                   the keyboard focus is on the control
 //   box "caption" "text"          wait for a message box of the window's process, owned by
 //                                 the current window; check its text and press OK
+//   box "caption" "text" yes|no   the same for a box with Yes and No (and no OK): press one
 //   no-box "caption" MS           no such message box appears within MS
 //   close                         post WM_CLOSE to the current window
-//   post MSG WPARAM LPARAM        post any message (numbers) to the current window
+//   post MSG [WPARAM [LPARAM]]    post any message to the current window
 //   gone                          wait until the current window is gone
 //   alive                         the current window still exists
 //   rect                          print the window's screen rectangle: rect X Y W H
@@ -51,7 +58,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "resource.h"
 
 namespace {
 
@@ -147,8 +157,37 @@ std::vector<std::string> Split(const std::string& line) {
     return words;
 }
 
+struct Name {
+    std::string_view Text;
+    long Value;
+};
+
+// What scripts may write for a number: the program's resource IDs, and the
+// messages and commands that they post.
+constexpr Name kNames[] = {
+#include "resource_names.inc"  // {"IDC_LOOKUP", IDC_LOOKUP}, ... of every ID in res/resource.h
+    {"IDC_STATIC", -1},
+    {"WM_CLOSE", WM_CLOSE},
+    {"WM_COMMAND", WM_COMMAND},
+    {"WM_QUERYENDSESSION", WM_QUERYENDSESSION},
+    {"WM_ENDSESSION", WM_ENDSESSION},
+    {"WM_SYSCOMMAND", WM_SYSCOMMAND},
+    {"SC_CLOSE", SC_CLOSE},
+    {"SC_MINIMIZE", SC_MINIMIZE},
+    {"SC_RESTORE", SC_RESTORE},
+    {"IDOK", IDOK},
+    {"IDCANCEL", IDCANCEL},
+};
+
+// A number (decimal, 0x hexadecimal, negative) or a name of kNames. Anything
+// else fails the script, so that a misspelt name does not pass for 0.
 long Number(const std::string& word) {
-    return std::strtol(word.c_str(), nullptr, 0);
+    for (const Name& name : kNames)
+        if (name.Text == word) return name.Value;
+    char* end = nullptr;
+    long value = std::strtol(word.c_str(), &end, 0);
+    if (word.empty() || *end != '\0') Fail("\"" + word + "\" is no number and no known name");
+    return value;
 }
 
 std::string Text(HWND window) {
@@ -167,8 +206,8 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-HWND Control(int id) {
-    return GetDlgItem(Win, id);
+HWND Control(const std::string& id) {
+    return GetDlgItem(Win, static_cast<int>(Number(id)));
 }
 
 bool NeedWindow() {
@@ -246,10 +285,10 @@ std::string ReadSzOrOrd(const WORD*& p) {
 }
 
 std::string AtomClass(const std::string& name) {
-    static const char* const kNames[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
+    static const char* const kClasses[] = {"Button", "Edit", "Static", "ListBox", "ScrollBar", "ComboBox"};
     if (name.size() > 1 && name[0] == '#') {
         long atom = std::strtol(name.c_str() + 1, nullptr, 10);
-        if (atom >= 0x80 && atom <= 0x85) return kNames[atom - 0x80];
+        if (atom >= 0x80 && atom <= 0x85) return kClasses[atom - 0x80];
     }
     return name;
 }
@@ -566,184 +605,289 @@ bool CheckTip(HWND tip, const std::string& text) {
     return Ok("tip: tooltip \"" + shown + "\"");
 }
 
-bool Run(const std::vector<std::string>& a) {
-    const std::string& c = a[0];
-    auto need = [&](std::size_t n) {
-        if (a.size() >= n) return true;
-        Fail(c + ": too few arguments");
-        return false;
-    };
-    if (c == "timeout") return need(2) && (TimeoutMs = static_cast<DWORD>(Number(a[1])), true);
-    if (c == "sleep") return need(2) && (Sleep(static_cast<DWORD>(Number(a[1]))), true);
-    if (c == "window") {
-        if (!need(2)) return false;
-        HWND found = nullptr;
-        if (!WaitFor([&] { return (found = FindTopDialog(a[1], 0)) != nullptr; }))
-            return Fail("window \"" + a[1] + "\" did not appear");
-        Win = found;
-        return Ok("window \"" + a[1] + "\"");
-    }
-    if (c == "template") return need(3) && LoadTemplate(a[1], static_cast<int>(Number(a[2])));
-    if (c == "live") return need(2) && (Live = a[1] != "off", Ok("live checks " + a[1]));
-    if (c == "dialog") return CheckDialog(a);
-    if (c == "bitmap") return need(6) && CheckBitmap(a);
-    if (c == "icon") return need(4) && CheckIcon(a);
-    if (c == "version") return need(4) && CheckVersion(a);
-    if (c == "manifest") return need(3) && CheckManifest(a);
-    if (c == "control") return CheckControl(a);
-    if (!NeedWindow()) return false;
-    if (c == "set") {
-        if (!need(3)) return false;
+// ---------------------------------------------------------------- commands
+
+using Args = std::vector<std::string>;
+
+bool SetTimeout(const Args& a) {
+    TimeoutMs = static_cast<DWORD>(Number(a[1]));
+    return true;
+}
+
+bool Pause(const Args& a) {
+    Sleep(static_cast<DWORD>(Number(a[1])));
+    return true;
+}
+
+bool FindWindowCommand(const Args& a) {
+    HWND found = nullptr;
+    if (!WaitFor([&] { return (found = FindTopDialog(a[1], 0)) != nullptr; }))
+        return Fail("window \"" + a[1] + "\" did not appear");
+    Win = found;
+    return Ok("window \"" + a[1] + "\"");
+}
+
+bool TemplateCommand(const Args& a) {
+    return LoadTemplate(a[1], static_cast<int>(Number(a[2])));
+}
+
+bool LiveCommand(const Args& a) {
+    Live = a[1] != "off";
+    return Ok("live checks " + a[1]);
+}
+
+bool SetText(const Args& a) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(Control(a[1]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(a[2].c_str()), SMTO_NORMAL,
+                             TimeoutMs, &result))
+        return Fail("set " + a[1] + ": no answer");
+    return Ok("set " + a[1] + " \"" + Escape(a[2]) + "\"");
+}
+
+bool GetText(const Args& a) {
+    std::printf("text %s \"%s\"\n", a[1].c_str(), Escape(Text(Control(a[1]))).c_str());
+    return true;
+}
+
+// expect ID "text" checks once; wait ID "text" waits for it.
+bool ExpectText(const Args& a) {
+    HWND control = Control(a[1]);
+    std::string text;
+    bool same = a[0] == "expect" ? (text = Text(control)) == a[2]
+                                 : WaitFor([&] { return (text = Text(control)) == a[2]; });
+    if (!same) return Fail(a[0] + " " + a[1] + " \"" + Escape(a[2]) + "\", but it holds \"" + Escape(text) + "\"");
+    return Ok(a[0] + " " + a[1] + " \"" + Escape(a[2]) + "\"");
+}
+
+bool Expires(const Args& a) {
+    std::string text = Text(Control(a[1]));
+    long long when = ParseLocalTime(text);
+    long long expected = static_cast<long long>(std::time(nullptr)) + Number(a[2]);
+    if (when < 0 || when > expected + 2 || when < expected - 30)
+        return Fail("expires " + a[1] + ": \"" + Escape(text) + "\" is not the local time " + a[2] + " s from now");
+    return Ok("expires " + a[1] + " \"" + text + "\"");
+}
+
+// click sends BM_CLICK and returns when the command has run; post-click posts
+// it, for commands that open modal windows.
+bool Click(const Args& a) {
+    HWND button = Control(a[1]);
+    if (button == nullptr) return Fail(a[0] + " " + a[1] + ": no such control");
+    if (a[0] == "post-click") {
+        PostMessageA(button, BM_CLICK, 0, 0);
+    } else {
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutA(Control(static_cast<int>(Number(a[1]))), WM_SETTEXT, 0,
-                                 reinterpret_cast<LPARAM>(a[2].c_str()), SMTO_NORMAL, TimeoutMs, &result))
-            return Fail("set " + a[1] + ": no answer");
-        return Ok("set " + a[1] + " \"" + Escape(a[2]) + "\"");
+        if (!SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
+            return Fail("click " + a[1] + ": no answer");
     }
-    if (c == "get") {
-        if (!need(2)) return false;
-        std::printf("text %s \"%s\"\n", a[1].c_str(), Escape(Text(Control(static_cast<int>(Number(a[1]))))).c_str());
-        return true;
+    return Ok(a[0] + " " + a[1]);
+}
+
+// A left click on a control that is no button (the About window's picture), or
+// the message of a double click's second press alone.
+bool ClickStatic(const Args& a) {
+    HWND control = Control(a[1]);
+    if (control == nullptr) return Fail("click-static " + a[1] + ": no such control");
+    bool twice = a[2] == "double";
+    LPARAM point = MAKELPARAM(5, 5);
+    PostMessageA(control, twice ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA(control, WM_LBUTTONUP, 0, point);
+    return Ok(std::string(twice ? "double click" : "click") + " on " + a[1]);
+}
+
+bool Caret(const Args& a) {
+    WPARAM pos = static_cast<WPARAM>(Number(a[2]));
+    SendMessageA(Control(a[1]), EM_SETSEL, pos, static_cast<LPARAM>(pos));
+    return Ok("caret " + a[1] + " at " + a[2]);
+}
+
+bool HasFocus(HWND control) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(Win, nullptr), &info) && info.hwndFocus == control;
+}
+
+bool FocusIs(const Args& a) {
+    return HasFocus(Control(a[1])) ? Ok("focus on " + a[1]) : Fail("focus is not on " + a[1]);
+}
+
+struct Key {
+    std::string_view Name;
+    WPARAM Code;
+    char Typed;  // the WM_CHAR that the key gives a control, or 0 for none
+};
+constexpr Key kKeys[] = {{"return", VK_RETURN, '\r'}, {"escape", VK_ESCAPE, 0}, {"space", VK_SPACE, 0}};
+
+bool PressKey(const Args& a) {
+    const Key* key = nullptr;
+    for (const Key& k : kKeys)
+        if (k.Name == a[2]) key = &k;
+    if (key == nullptr) return Fail("key: unknown key " + a[2]);
+    HWND control = Control(a[1]);
+    PostMessageA(Win, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    if (!WaitFor([&] { return HasFocus(control); })) return Fail("key: " + a[1] + " did not get the focus");
+    LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key->Code), MAPVK_VK_TO_VSC)) << 16;
+    PostMessageA(control, WM_KEYDOWN, key->Code, 1 | scan);
+    if (key->Typed != 0) PostMessageA(control, WM_CHAR, static_cast<WPARAM>(key->Typed), 1);
+    PostMessageA(control, WM_KEYUP, key->Code, 1 | scan | (3u << 30));
+    return Ok("key " + a[2] + " on " + a[1]);
+}
+
+// box "caption" "text" [yes|no]: a message box of the window's process, owned
+// by the current window, says text; it has OK alone, which is pressed, or Yes
+// and No, and the answer given is pressed.
+bool AnswerBox(const Args& a) {
+    HWND box = nullptr;
+    DWORD process = ProcessOf(Win);
+    if (!WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; }))
+        return Fail("no message box \"" + a[1] + "\" appeared");
+    std::string what = "message box \"" + a[1] + "\"";
+    std::string text = BoxText(box);
+    HWND owner = GetWindow(box, GW_OWNER);
+    bool asks = a.size() > 3;
+    HWND yes = GetDlgItem(box, IDYES), no = GetDlgItem(box, IDNO), ok = GetDlgItem(box, IDOK);
+    HWND press = !asks ? ok : a[3] == "yes" ? yes : no;
+    if (press != nullptr) PostMessageA(press, BM_CLICK, 0, 0);
+    bool closed = press != nullptr && WaitFor([&] { return !IsWindow(box); });
+    if (text != a[2]) return Fail(what + " says \"" + Escape(text) + "\", expected \"" + Escape(a[2]) + "\"");
+    if (owner != Win) return Fail(what + " is not owned by the window");
+    if (!asks && ok == nullptr) return Fail(what + " has no OK button");
+    if (asks && (yes == nullptr || no == nullptr || ok != nullptr)) return Fail(what + " has not Yes and No alone");
+    if (!closed) return Fail(what + " did not close on " + (asks ? a[3] : "OK"));
+    return Ok(what + " \"" + Escape(text) + "\", " + (asks ? a[3] : "OK") + " pressed");
+}
+
+bool NoBox(const Args& a) {
+    DWORD process = ProcessOf(Win);
+    HWND box = nullptr;
+    DWORD saved = TimeoutMs;
+    TimeoutMs = static_cast<DWORD>(Number(a[2]));
+    bool appeared = WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; });
+    TimeoutMs = saved;
+    if (appeared) return Fail("message box \"" + a[1] + "\" appeared: \"" + Escape(BoxText(box)) + "\"");
+    return Ok("no message box \"" + a[1] + "\" within " + a[2] + " ms");
+}
+
+bool Close(const Args&) {
+    PostMessageA(Win, WM_CLOSE, 0, 0);
+    return Ok("close posted");
+}
+
+// post MSG [WPARAM [LPARAM]]: numbers or names (WM_SYSCOMMAND SC_CLOSE)
+bool Post(const Args& a) {
+    WPARAM wparam = a.size() > 2 ? static_cast<WPARAM>(Number(a[2])) : 0;
+    LPARAM lparam = a.size() > 3 ? static_cast<LPARAM>(Number(a[3])) : 0;
+    PostMessageA(Win, static_cast<UINT>(Number(a[1])), wparam, lparam);
+    std::string what = "posted";
+    for (std::size_t i = 1; i < a.size(); ++i) what += " " + a[i];
+    return Ok(what);
+}
+
+bool Gone(const Args&) {
+    if (!WaitFor([&] { return !IsWindow(Win); })) return Fail("the window is still there");
+    return Ok("the window is gone");
+}
+
+bool Alive(const Args&) {
+    return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open");
+}
+
+bool Center(const Args& a) {
+    RECT r{};
+    GetWindowRect(Control(a[1]), &r);
+    std::printf("center %ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+bool WindowRect(const Args&) {
+    RECT r{};
+    GetWindowRect(Win, &r);
+    std::printf("rect %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return true;
+}
+
+// tooltips N: the tooltip window that the current window owns; tip "text": what it shows.
+bool Tooltips(const Args& a) {
+    HWND tip = nullptr;
+    while ((tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) != nullptr) {
+        if (GetWindow(tip, GW_OWNER) == Win) break;
     }
-    if (c == "expect" || c == "wait") {
-        if (!need(3)) return false;
-        HWND control = Control(static_cast<int>(Number(a[1])));
-        std::string text;
-        bool same = c == "expect" ? (text = Text(control)) == a[2]
-                                  : WaitFor([&] { return (text = Text(control)) == a[2]; });
-        if (!same) return Fail(c + " " + a[1] + " \"" + Escape(a[2]) + "\", but it holds \"" + Escape(text) + "\"");
-        return Ok(c + " " + a[1] + " \"" + Escape(a[2]) + "\"");
+    if (tip == nullptr) return Fail("tooltips: the window owns no tooltip window");
+    if (a[0] == "tip") return CheckTip(tip, a[1]);
+    LONG ex = GetWindowLongA(tip, GWL_EXSTYLE);
+    LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
+    if (!(ex & WS_EX_TOPMOST)) return Fail("tooltips: the tooltip window is not topmost");
+    if (tools != Number(a[1])) return Fail("tooltips: " + std::to_string(tools) + " tools, expected " + a[1]);
+    return Ok("a topmost tooltip window with " + a[1] + " tools");
+}
+
+bool Children(const Args& a) {
+    long count = 0;
+    for (HWND child = GetWindow(Win, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) ++count;
+    if (count != Number(a[1])) return Fail("children: " + std::to_string(count) + ", expected " + a[1]);
+    return Ok(a[1] + " child windows");
+}
+
+struct Command {
+    std::string_view Name;
+    std::size_t Words;  // the fewest words of the line, the command's name included
+    bool OnWindow;      // works on the current window, which must exist
+    bool (*Run)(const Args&);
+};
+
+constexpr Command kCommands[] = {
+    {"timeout", 2, false, SetTimeout},
+    {"sleep", 2, false, Pause},
+    {"window", 2, false, FindWindowCommand},
+    {"template", 3, false, TemplateCommand},
+    {"live", 2, false, LiveCommand},
+    {"dialog", 8, false, CheckDialog},
+    {"control", 10, false, CheckControl},
+    {"bitmap", 6, false, CheckBitmap},
+    {"icon", 4, false, CheckIcon},
+    {"version", 4, false, CheckVersion},
+    {"manifest", 3, false, CheckManifest},
+    {"set", 3, true, SetText},
+    {"get", 2, true, GetText},
+    {"expect", 3, true, ExpectText},
+    {"wait", 3, true, ExpectText},
+    {"expires", 3, true, Expires},
+    {"click", 2, true, Click},
+    {"post-click", 2, true, Click},
+    {"click-static", 3, true, ClickStatic},
+    {"caret", 3, true, Caret},
+    {"key", 3, true, PressKey},
+    {"focus-is", 2, true, FocusIs},
+    {"box", 3, true, AnswerBox},
+    {"no-box", 3, true, NoBox},
+    {"close", 1, true, Close},
+    {"post", 2, true, Post},
+    {"gone", 1, true, Gone},
+    {"alive", 1, true, Alive},
+    {"center", 2, true, Center},
+    {"rect", 1, true, WindowRect},
+    {"tooltips", 2, true, Tooltips},
+    {"tip", 2, true, Tooltips},
+    {"children", 2, true, Children},
+};
+
+bool Run(const Args& a) {
+    for (const Command& command : kCommands) {
+        if (command.Name != a[0]) continue;
+        if (a.size() < command.Words) return Fail(a[0] + ": too few arguments");
+        if (command.OnWindow && !NeedWindow()) return false;
+        return command.Run(a);
     }
-    if (c == "expires") {
-        if (!need(3)) return false;
-        std::string text = Text(Control(static_cast<int>(Number(a[1]))));
-        long long when = ParseLocalTime(text);
-        long long expected = static_cast<long long>(std::time(nullptr)) + Number(a[2]);
-        if (when < 0 || when > expected + 2 || when < expected - 30)
-            return Fail("expires " + a[1] + ": \"" + Escape(text) + "\" is not the local time " + a[2] + " s from now");
-        return Ok("expires " + a[1] + " \"" + text + "\"");
-    }
-    if (c == "click" || c == "post-click") {
-        if (!need(2)) return false;
-        HWND button = Control(static_cast<int>(Number(a[1])));
-        if (button == nullptr) return Fail(c + " " + a[1] + ": no such control");
-        if (c == "post-click") {
-            PostMessageA(button, BM_CLICK, 0, 0);
-        } else {
-            DWORD_PTR result = 0;
-            if (!SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, TimeoutMs, &result))
-                return Fail("click " + a[1] + ": no answer");
-        }
-        return Ok(c + " " + a[1]);
-    }
-    if (c == "caret") {
-        if (!need(3)) return false;
-        WPARAM pos = static_cast<WPARAM>(Number(a[2]));
-        SendMessageA(Control(static_cast<int>(Number(a[1]))), EM_SETSEL, pos, static_cast<LPARAM>(pos));
-        return Ok("caret " + a[1] + " at " + a[2]);
-    }
-    if (c == "key" || c == "focus-is") {
-        if (!need(2)) return false;
-        HWND control = Control(static_cast<int>(Number(a[1])));
-        auto focused = [&] {
-            GUITHREADINFO info{};
-            info.cbSize = sizeof(info);
-            return GetGUIThreadInfo(GetWindowThreadProcessId(Win, nullptr), &info) && info.hwndFocus == control;
-        };
-        if (c == "focus-is") return focused() ? Ok("focus on " + a[1]) : Fail("focus is not on " + a[1]);
-        if (!need(3)) return false;
-        PostMessageA(Win, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
-        if (!WaitFor(focused)) return Fail("key: " + a[1] + " did not get the focus");
-        WPARAM key = a[2] == "return" ? VK_RETURN : a[2] == "escape" ? VK_ESCAPE : a[2] == "space" ? VK_SPACE : 0;
-        if (key == 0) return Fail("key: unknown key " + a[2]);
-        UINT scan = MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC);
-        PostMessageA(control, WM_KEYDOWN, key, 1 | (static_cast<LPARAM>(scan) << 16));
-        if (key != VK_ESCAPE && key != VK_SPACE) PostMessageA(control, WM_CHAR, key == VK_RETURN ? '\r' : ' ', 1);
-        PostMessageA(control, WM_KEYUP, key, 1 | (static_cast<LPARAM>(scan) << 16) | (3u << 30));
-        return Ok("key " + a[2] + " on " + a[1]);
-    }
-    if (c == "box" || c == "no-box") {
-        if (!need(3)) return false;
-        DWORD process = ProcessOf(Win);
-        HWND box = nullptr;
-        if (c == "no-box") {
-            DWORD saved = TimeoutMs;
-            TimeoutMs = static_cast<DWORD>(Number(a[2]));
-            bool appeared = WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; });
-            TimeoutMs = saved;
-            if (appeared) return Fail("message box \"" + a[1] + "\" appeared: \"" + Escape(BoxText(box)) + "\"");
-            return Ok("no message box \"" + a[1] + "\" within " + a[2] + " ms");
-        }
-        if (!WaitFor([&] { return (box = FindTopDialog(a[1], process)) != nullptr; }))
-            return Fail("no message box \"" + a[1] + "\" appeared");
-        std::string text = BoxText(box);
-        HWND owner = GetWindow(box, GW_OWNER);
-        HWND ok = GetDlgItem(box, IDOK);
-        PostMessageA(ok, BM_CLICK, 0, 0);
-        if (!WaitFor([&] { return !IsWindow(box); })) return Fail("message box \"" + a[1] + "\" did not close on OK");
-        if (text != a[2]) return Fail("message box \"" + a[1] + "\" says \"" + Escape(text) + "\", expected \"" + Escape(a[2]) + "\"");
-        if (owner != Win) return Fail("message box \"" + a[1] + "\" is not owned by the window");
-        if (ok == nullptr) return Fail("message box \"" + a[1] + "\" has no OK button");
-        return Ok("message box \"" + a[1] + "\" \"" + Escape(text) + "\", OK pressed");
-    }
-    if (c == "close") {
-        PostMessageA(Win, WM_CLOSE, 0, 0);
-        return Ok("close posted");
-    }
-    if (c == "post") {
-        if (!need(4)) return false;
-        PostMessageA(Win, static_cast<UINT>(Number(a[1])), static_cast<WPARAM>(Number(a[2])),
-                     static_cast<LPARAM>(Number(a[3])));
-        return Ok("posted " + a[1] + " " + a[2] + " " + a[3]);
-    }
-    if (c == "gone") {
-        if (!WaitFor([&] { return !IsWindow(Win); })) return Fail("the window is still there");
-        return Ok("the window is gone");
-    }
-    if (c == "alive") return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open");
-    if (c == "center") {
-        if (!need(2)) return false;
-        RECT r{};
-        GetWindowRect(Control(static_cast<int>(Number(a[1]))), &r);
-        std::printf("center %ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        return true;
-    }
-    if (c == "rect") {
-        RECT r{};
-        GetWindowRect(Win, &r);
-        std::printf("rect %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
-        return true;
-    }
-    if (c == "tooltips" || c == "tip") {
-        if (!need(2)) return false;
-        HWND tip = nullptr;
-        while ((tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) != nullptr) {
-            if (GetWindow(tip, GW_OWNER) == Win) break;
-        }
-        if (tip == nullptr) return Fail("tooltips: the window owns no tooltip window");
-        if (c == "tip") return CheckTip(tip, a[1]);
-        LONG ex = GetWindowLongA(tip, GWL_EXSTYLE);
-        LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
-        if (!(ex & WS_EX_TOPMOST)) return Fail("tooltips: the tooltip window is not topmost");
-        if (tools != Number(a[1])) return Fail("tooltips: " + std::to_string(tools) + " tools, expected " + a[1]);
-        return Ok("a topmost tooltip window with " + a[1] + " tools");
-    }
-    if (c == "children") {
-        if (!need(2)) return false;
-        long count = 0;
-        for (HWND child = GetWindow(Win, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) ++count;
-        if (count != Number(a[1])) return Fail("children: " + std::to_string(count) + ", expected " + a[1]);
-        return Ok(a[1] + " child windows");
-    }
-    return Fail("unknown command " + c);
+    return Fail("unknown command " + a[0]);
 }
 
 bool RunStream(std::FILE* in) {
     char line[4096];
     while (std::fgets(line, sizeof(line), in) != nullptr) {
-        std::vector<std::string> words = Split(line);
+        Args words = Split(line);
         if (words.empty()) continue;
-        if (!Run(words)) return false;
+        // A name that means nothing is a failure of its own (see Number).
+        if (!Run(words) || Failures > 0) return false;
     }
     return true;
 }

@@ -9,21 +9,30 @@
 #   qk_expect_exit 0
 #
 # Settings (environment; the CTest registration passes them):
-#   QK_EXE      Querka.exe (x86_64)             QK_DRIVER  qk-driver.exe
+#   QK_ARCH     win64 (x86_64 Querka.exe, the default) or win32 (i686)
+#   QK_EXE      the Querka.exe of that arch
+#   QK_TOOLS    folder of qk-driver.exe and url_recorder.exe (win64 build, for both arches)
 #   QK_WORK     folder for the prefix and the artifacts
-#   QK_SOURCE   the project's source folder (for the zone files)
+#   QK_SOURCE   the project's source folder (for the test server's zones)
 #   QK_PREFIX   the shared Wine prefix (default $QK_WORK/wineprefix, made by make_prefix.sh)
 #
 # Inside the namespaces nothing leaves the machine: the only network is a
 # private loopback, and /etc/resolv.conf is replaced by a test file.
+#
+# The i686 program runs under 32-bit Wine, whose loader this machine's kernel
+# cannot run: in the user namespace of each run, a binfmt_misc instance of its
+# own hands 32-bit x86 programs to the user-mode emulator (qk_emulator).
 
 set -euo pipefail
 
 QK_LIB_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 : "${QK_SOURCE:=$(cd "$QK_LIB_DIR/../.." && pwd)}"
-: "${QK_EXE:=$QK_SOURCE/build/win64/app/Querka.exe}"
-: "${QK_DRIVER:=$QK_SOURCE/build/win64/tests/e2e/qk-driver.exe}"
-: "${QK_WORK:=$QK_SOURCE/build/native/tests/e2e}"
+: "${QK_ARCH:=win64}"
+export QK_ARCH
+: "${QK_EXE:=$QK_SOURCE/build/$QK_ARCH/app/Querka.exe}"
+: "${QK_TOOLS:=$QK_SOURCE/build/win64/tests/e2e}"
+: "${QK_WORK:=$QK_SOURCE/build/native/tests/e2e/$QK_ARCH}"
+QK_DRIVER="$QK_TOOLS/qk-driver.exe"
 : "${QK_PREFIX:=$QK_WORK/wineprefix}"
 QK_ARTIFACTS="$QK_WORK/artifacts"
 QK_WINE=/usr/lib/wine/wine64
@@ -33,13 +42,10 @@ QK_PIDS=()
 
 qk_log() { echo "[e2e] $*" >&2; }
 
-# unshare runs as root; anyone else becomes root of a user namespace of their own.
+# Private user, mount and network namespaces; the caller is root inside (the
+# user namespace gives a binfmt_misc instance of its own, see qk_emulator).
 qk_unshare() {
-  if [ "$(id -u)" -eq 0 ]; then
-    unshare -m -n --propagation private "$@"
-  else
-    unshare --map-root-user -m -n --propagation private "$@"
-  fi
+  unshare --map-root-user -m -n --propagation private "$@"
 }
 qk_die() { echo "[e2e] FAIL: $*" >&2; exit 1; }
 
@@ -47,21 +53,40 @@ qk_die() { echo "[e2e] FAIL: $*" >&2; exit 1; }
 # forward slashes need no escaping in driver scripts.
 qk_winpath() { printf 'Z:%s' "$1"; }
 
-# Makes the shared prefix anew (about 20 s). Run outside any scenario.
+# For QK_ARCH win32: mounts a binfmt_misc instance of this user namespace
+# (Linux 6.7 or later) and registers the i386 user-mode emulator for 32-bit
+# x86 ELF programs there, opened at once (flag F); nothing is registered for
+# the machine. Run inside qk_unshare.
+qk_emulator() {
+  [ "$QK_ARCH" = win32 ] || return 0
+  local qemu
+  qemu="$(command -v qemu-i386 || command -v qemu-i386-static)" ||
+    qk_die "no qemu-i386 (scripts/install-deps.sh installs it)"
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
+    qk_die "no binfmt_misc of this user namespace's own (Linux 6.7 or later has it)"
+  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  printf '%s\n' ":qk-i386:M::$magic:$mask:$qemu:F" >/proc/sys/fs/binfmt_misc/register
+}
+
+# Makes the shared prefix anew (x86_64 about 20 s; with the 32-bit half, made
+# under the emulator while it is registered, longer). Run outside any scenario.
 qk_make_prefix() {
-  [ -f "$QK_EXE" ] || qk_die "no $QK_EXE: build the win64 preset first"
+  [ -f "$QK_EXE" ] || qk_die "no $QK_EXE: build the $QK_ARCH preset first"
   [ -f "$QK_DRIVER" ] || qk_die "no $QK_DRIVER: build the win64 preset first"
   rm -rf "$QK_PREFIX"
   mkdir -p "$(dirname "$QK_PREFIX")"
   # Private network and wineserver socket folder: wineboot talks to no one.
   qk_unshare bash -c '
     set -e
+    source "$4"
+    qk_emulator
     mkdir -p "/tmp/.wine-$(id -u)"
     mount -t tmpfs -o mode=0700 tmpfs "/tmp/.wine-$(id -u)"
     WINEPREFIX="$1" "$2" wineboot -i >/dev/null 2>&1
     # No window manager runs: Wine draws the captions itself, so screenshots show them.
     WINEPREFIX="$1" "$2" reg add "HKCU\\Software\\Wine\\X11 Driver" /v Decorated /d N /f >/dev/null 2>&1
-    WINEPREFIX="$1" "$3" -w' qk "$QK_PREFIX" "$QK_WINE" "$QK_WINESERVER"
+    WINEPREFIX="$1" "$3" -w' qk "$QK_PREFIX" "$QK_WINE" "$QK_WINESERVER" "$QK_LIB_DIR/lib.sh"
   [ -f "$QK_PREFIX/system.reg" ] || qk_die "wineboot made no prefix in $QK_PREFIX"
   WINEPREFIX="$QK_PREFIX" bash "$QK_SOURCE/scripts/wine-prefix.sh" || qk_die "cannot set up $QK_PREFIX"
   qk_log "Wine prefix ready: $QK_PREFIX"
@@ -79,6 +104,7 @@ qk_setup() {
   fi
   [ -f "$QK_PREFIX/system.reg" ] || qk_die "no Wine prefix in $QK_PREFIX (make_prefix.sh makes it)"
   ip link set lo up
+  qk_emulator
   QK_TMP="$(mktemp -d /tmp/qk-e2e.XXXXXX)"
   mount -t tmpfs tmpfs "$QK_TMP"
   mkdir -p "/tmp/.wine-$(id -u)"
@@ -125,41 +151,16 @@ qk_start_x() {
   export DISPLAY=":$(head -n1 "$file")"
 }
 
-# Starts NSD on ADDRESS:53 (default 127.53.1.1) with the test zones.
+# Starts NSD on ADDRESS:53 (default 127.53.1.1) with the test zones of tests/data.
 qk_start_nsd() {
   local address="${1:-127.53.1.1}"
   local dir="$QK_TMP/nsd-$address"
-  local zones="$QK_SOURCE/tests/integration/zones"
   mkdir -p "$dir"
-  {
-    echo "server:"
-    echo "  ip-address: $address"
-    echo "  port: 53"
-    echo "  username: \"\""
-    echo "  chroot: \"\""
-    echo "  zonesdir: \"$zones\""
-    echo "  database: \"\""
-    echo "  zonelistfile: \"$dir/zone.list\""
-    echo "  xfrdfile: \"$dir/xfrd.state\""
-    echo "  pidfile: \"$dir/nsd.pid\""
-    echo "  logfile: \"$dir/nsd.log\""
-    echo "  server-count: 1"
-    echo "remote-control:"
-    echo "  control-enable: no"
-    local zone name
-    for zone in "$zones"/*.zone; do
-      name="$(basename "$zone" .zone)"
-      echo "zone:"
-      echo "  name: \"$name\""
-      echo "  zonefile: \"$zone\""
-    done
-  } >"$dir/nsd.conf"
-  nsd -d -c "$dir/nsd.conf" >"$dir/stdout" 2>&1 &
+  sh "$QK_SOURCE/tests/data/nsd.sh" "$address" "$dir" >"$dir/stdout" 2>&1 &
   QK_PIDS+=($!)
-  local i name
-  name="$(basename "$(ls "$zones"/*.zone | head -n1)" .zone)"
+  local i
   for i in $(seq 50); do
-    dig +short +time=1 +tries=1 "@$address" "$name" SOA >/dev/null 2>&1 && return 0
+    dig +short +time=1 +tries=1 "@$address" querka.test SOA >/dev/null 2>&1 && return 0
     sleep 0.2
   done
   cat "$dir/stdout" "$dir/nsd.log" >&2 2>/dev/null || true

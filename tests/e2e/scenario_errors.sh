@@ -14,41 +14,41 @@ qk_start_querka
 querka_mx='mail.querka.test (Preference 10)\r\nmail2.querka.test (Preference 20)\r\nbackup.mail.querka.test (Preference 20)'
 qk_drive <<SCRIPT
 window "Querka 1.3"
-set 1034 "querka.test"
-set 1035 ""
-click 1008
+set IDC_DOMAIN "querka.test"
+set IDC_SERVER ""
+click IDC_LOOKUP
 box "Connection Problem" "Please enter a valid server address"
-expect 1031 "Sending Request"
+expect IDC_STATUS "Sending Request"
 sleep 300
-set 1035 "127.53.1.1"
-click 1008
-wait 1037 "$querka_mx"
-expect 1031 "Results From 127.53.1.1"
+set IDC_SERVER "127.53.1.1"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "$querka_mx"
+expect IDC_STATUS "Results From 127.53.1.1"
 
-set 1035 "no-such-host.invalid"
-click 1008
+set IDC_SERVER "no-such-host.invalid"
+click IDC_LOOKUP
 box "Connection Problem" "Error performing DNS lookup"
-expect 1031 "Sending Request"
-expect 1037 ""
+expect IDC_STATUS "Sending Request"
+expect IDC_MX_SERVERS ""
 sleep 300
-set 1035 "127.53.1.1"
-click 1008
-wait 1037 "$querka_mx"
+set IDC_SERVER "127.53.1.1"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "$querka_mx"
 SCRIPT
 
 # a server that never answers: the lookup runs on, and a second Lookup is refused
 start=$SECONDS
 qk_drive <<SCRIPT
 window "Querka 1.3"
-set 1035 "127.53.1.2"
-click 1008
-expect 1031 "Sending Request"
-expect 1037 ""
-click 1008
-expect 1031 "Request in Progress"
-set 1034 ""
-click 1008
-expect 1031 "Please select a domain"
+set IDC_SERVER "127.53.1.2"
+click IDC_LOOKUP
+expect IDC_STATUS "Sending Request"
+expect IDC_MX_SERVERS ""
+click IDC_LOOKUP
+expect IDC_STATUS "Request in Progress"
+set IDC_DOMAIN ""
+click IDC_LOOKUP
+expect IDC_STATUS "Please select a domain"
 no-box "Connection Problem" 500
 close
 gone

@@ -17,75 +17,75 @@ querka_ns='ns1.querka.test (127.53.0.11)\r\nns2.querka.test (127.53.0.12)'
 
 qk_drive <<SCRIPT
 window "Querka 1.3"
-set 1034 "querka.test"
-set 1035 "127.53.1.1"
-click 1008
-wait 1037 "$querka_mx"
-expect 1031 "Results From 127.53.1.1"
-expect 1038 "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
-expect 1040 ""
-expect 1041 "$querka_ns"
-expires 1042 3600
-expect 1039 ""
+set IDC_DOMAIN "querka.test"
+set IDC_SERVER "127.53.1.1"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "$querka_mx"
+expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
+expect IDC_ALIAS_NAMES ""
+expect IDC_NAME_SERVERS "$querka_ns"
+expires IDC_EXPIRES 3600
+expect IDC_NS_ADMIN ""
 SCRIPT
 qk_screenshot main-window "Querka 1.3"
 
 qk_drive <<SCRIPT
 window "Querka 1.3"
 # an alias chain: everything of the first lookup is gone, first entries have no break before them
-set 1034 "ftp.querka.test"
-click 1008
-wait 1037 "$querka_mx"
-expect 1040 "www.querka.test\r\nquerka.test"
-expect 1038 "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
+set IDC_DOMAIN "ftp.querka.test"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "$querka_mx"
+expect IDC_ALIAS_NAMES "www.querka.test\r\nquerka.test"
+expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 # no mail exchanger: the MX reply names the zone's administrator instead
-set 1034 "nomx.querka.test"
-click 1008
-wait 1039 "hostmaster@querka.test"
-expect 1031 "Results From 127.53.1.1"
-expect 1038 "198.51.100.7"
-expect 1037 ""
-expect 1040 ""
-expect 1041 "$querka_ns"
-expires 1042 3600
+set IDC_DOMAIN "nomx.querka.test"
+click IDC_LOOKUP
+wait IDC_NS_ADMIN "hostmaster@querka.test"
+expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_IP_ADDRESSES "198.51.100.7"
+expect IDC_MX_SERVERS ""
+expect IDC_ALIAS_NAMES ""
+expect IDC_NAME_SERVERS "$querka_ns"
+expires IDC_EXPIRES 3600
 
 # an empty Domain field starts nothing and keeps the results
-set 1034 ""
-click 1008
-expect 1031 "Please select a domain"
-expect 1038 "198.51.100.7"
-expect 1039 "hostmaster@querka.test"
+set IDC_DOMAIN ""
+click IDC_LOOKUP
+expect IDC_STATUS "Please select a domain"
+expect IDC_IP_ADDRESSES "198.51.100.7"
+expect IDC_NS_ADMIN "hostmaster@querka.test"
 
 # Enter in a field and Escape anywhere do nothing
-set 1034 "querka.test"
-key 1034 return
-key 1035 escape
-key 1038 return
-key 1008 escape
+set IDC_DOMAIN "querka.test"
+key IDC_DOMAIN return
+key IDC_SERVER escape
+key IDC_IP_ADDRESSES return
+key IDC_LOOKUP escape
 sleep 700
 alive
-expect 1031 "Please select a domain"
-expect 1038 "198.51.100.7"
+expect IDC_STATUS "Please select a domain"
+expect IDC_IP_ADDRESSES "198.51.100.7"
 # ... while a button with the focus takes Enter and Space
-key 1008 return
-wait 1038 "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
-wait 1037 "$querka_mx"
-set 1034 ""
-key 1008 space
-wait 1031 "Please select a domain"
+key IDC_LOOKUP return
+wait IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
+wait IDC_MX_SERVERS "$querka_mx"
+set IDC_DOMAIN ""
+key IDC_LOOKUP space
+wait IDC_STATUS "Please select a domain"
 
 # the caret moved to the start of a list during a lookup: later entries still go to its end
-set 1034 "caret.test"
-set 1035 "127.53.1.3"
-click 1008
-wait 1037 "mx1.caret.test (Preference 10)"
-caret 1037 0
-caret 1038 0
-wait 1037 "mx1.caret.test (Preference 10)\r\nmx2.caret.test (Preference 20)"
-expect 1038 "192.0.2.10"
+set IDC_DOMAIN "caret.test"
+set IDC_SERVER "127.53.1.3"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "mx1.caret.test (Preference 10)"
+caret IDC_MX_SERVERS 0
+caret IDC_IP_ADDRESSES 0
+wait IDC_MX_SERVERS "mx1.caret.test (Preference 10)\r\nmx2.caret.test (Preference 20)"
+expect IDC_IP_ADDRESSES "192.0.2.10"
 
 # Close on the system menu
-post 0x0112 0xF060 0
+post WM_SYSCOMMAND SC_CLOSE
 gone
 SCRIPT
 qk_expect_exit 0

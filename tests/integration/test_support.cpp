@@ -56,33 +56,22 @@ bool NsdAnswers() {
     return answered;
 }
 
-// NSD on kNsdAddress port 53 with the zone of tests/integration/zones, its
-// files in a folder of its own; stopped when the run ends, also after
-// failures, and with the test program if that dies.
+// NSD on kNsdAddress port 53 with the zones of tests/data, started by the
+// script that the end-to-end tests use too, its files in a folder of its own;
+// stopped when the run ends, also after failures, and with the test program if
+// that dies.
 class NsdEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         char folder[] = "/tmp/querka-nsd-XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         folder_ = folder;
-        const std::string conf = folder_ + "/nsd.conf";
-        std::ofstream(conf) << "server:\n"
-                            << "  ip-address: " << kNsdAddress << "\n"
-                            << "  port: 53\n  username: \"\"\n  chroot: \"\"\n  database: \"\"\n"
-                            << "  server-count: 1\n  verbosity: 1\n"
-                            << "  zonelistfile: \"" << folder_ << "/zone.list\"\n"
-                            << "  xfrdfile: \"" << folder_ << "/xfrd.state\"\n"
-                            << "  xfrdir: \"" << folder_ << "\"\n"
-                            << "  pidfile: \"" << folder_ << "/nsd.pid\"\n"
-                            << "  logfile: \"" << folder_ << "/nsd.log\"\n"
-                            << "remote-control:\n  control-enable: no\n"
-                            << "zone:\n  name: querka.test\n"
-                            << "  zonefile: \"" QK_ZONES_DIR "/querka.test.zone\"\n";
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
-            execl(QK_NSD, "nsd", "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+            // The script ends by running NSD in its place: pid_ is NSD's.
+            execl("/bin/sh", "sh", QK_NSD_SCRIPT, kNsdAddress, folder, QK_NSD, static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(10);

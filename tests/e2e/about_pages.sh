@@ -6,10 +6,9 @@
 # shell passed on to the "browser"; the vendor host resolves, through a test
 # /etc/hosts, to a loopback address where vendor_server.py answers.
 #
-# Settings besides those of tests/e2e/lib.sh:
-#   QK_ABOUT_TOOLS   folder of url_recorder.exe and about_driver.exe (win64 build)
+# Settings besides those of lib.sh:
 #   QK_VENDOR_HOST   the vendor host that Querka.exe was built with
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 
 version="${1:?usage: about_pages.sh win7|win10}"
@@ -18,15 +17,11 @@ case "$version" in
   win10) osid='Windows%20NT%2010.0' ;;
   *) qk_die "unknown Windows version $version" ;;
 esac
-: "${QK_ABOUT_TOOLS:=$QK_SOURCE/build/win64/tests/e2e_about}"
 : "${QK_VENDOR_HOST:=www.querka.example}"
 host="$QK_VENDOR_HOST"
 vendor_address=127.80.0.1
-recorder="$QK_ABOUT_TOOLS/url_recorder.exe"
-about_driver="$QK_ABOUT_TOOLS/about_driver.exe"
-for program in "$recorder" "$about_driver"; do
-  [ -f "$program" ] || qk_die "no $program: build the win64 preset first"
-done
+recorder="$QK_TOOLS/url_recorder.exe"
+[ -f "$recorder" ] || qk_die "no $recorder: build the win64 preset first"
 
 # Name resolution inside the namespaces: the vendor host from a test hosts
 # file, and a resolver address where nothing answers.
@@ -67,43 +62,38 @@ wait_urls() {
   qk_die "$(wc -l <"$urls") URLs logged, $count expected"
 }
 
-about() {
-  "$QK_WINE" "$about_driver" "$@" | tr -d '\r'
-  return "${PIPESTATUS[0]}"
-}
-
 qk_start_querka
 
 echo "-- About, then Enter at once: the donate page"
 qk_drive <<'DRIVE'
 window "Querka 1.3"
-post-click 1007
+post-click IDC_ABOUT
 window "About Querka"
-focus-is 1010
-key 1010 return
+focus-is IDC_DONATE
+key IDC_DONATE return
 DRIVE
 wait_urls 1
 
 echo "-- the About window as built from its template; Escape leaves it open"
 qk_drive <<DRIVE
 window "About Querka"
-template "$(qk_winpath "$QK_EXE")" 103
+template "$(qk_winpath "$QK_EXE")" IDD_ABOUT
 dialog 0x80c808c0 283 121 8 "MS Sans Serif" "About Querka" 11
 # item ID class x y w h style text
-control  1 1010 Button  87  8  47  22 0x50010001 "Donate"
-control  2 1009 Button  87 37  47  22 0x50010000 "Contact Me"
-control  3 1011 Button  87 65  47  22 0x50012000 "Custom Software"
-# item 4, the picture (1045, bitmap 105, SS_BITMAP | SS_NOTIFY), takes the
-# bitmap's own size, so its live box is not the template's: it is clicked below.
-control  5 -1   Static  34 97  21   8 0x50020000 "Pixel"
-control  6 -1   Button   4  4  79 112 0x50000307 "Featured Cat"
-control  7 -1   Static 142  6 138  26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
-control  8 -1   Static 141 35 138  26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
-control  9 -1   Static 142 63 138  26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
-control 10 1012 Button  87 93  47  22 0x50012000 "Program Update"
-control 11 -1   Static 142 91 138  26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
+control  1 IDC_DONATE          Button  87  8  47  22 0x50010001 "Donate"
+control  2 IDC_CONTACT         Button  87 37  47  22 0x50010000 "Contact Me"
+control  3 IDC_CUSTOM_SOFTWARE Button  87 65  47  22 0x50012000 "Custom Software"
+# item 4, the picture (IDC_FEATURED_CAT, bitmap IDB_CAT, SS_BITMAP | SS_NOTIFY),
+# takes the bitmap's own size, so its live box is not the template's: it is clicked below.
+control  5 IDC_STATIC          Static  34 97  21   8 0x50020000 "Pixel"
+control  6 IDC_STATIC          Button   4  4  79 112 0x50000307 "Featured Cat"
+control  7 IDC_STATIC          Static 142  6 138  26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
+control  8 IDC_STATIC          Static 141 35 138  26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
+control  9 IDC_STATIC          Static 142 63 138  26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
+control 10 IDC_PROGRAM_UPDATE  Button  87 93  47  22 0x50012000 "Program Update"
+control 11 IDC_STATIC          Static 142 91 138  26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
 children 11
-key 1011 escape
+key IDC_CUSTOM_SOFTWARE escape
 sleep 1000
 alive
 DRIVE
@@ -111,23 +101,26 @@ DRIVE
 echo "-- Donate, Contact Me, Custom Software"
 # One at a time: the recorders that the shell starts would race for the log.
 count=1
-for button in 1010 1009 1011; do
+for button in IDC_DONATE IDC_CONTACT IDC_CUSTOM_SOFTWARE; do
   printf 'window "About Querka"\nclick %s\n' "$button" | qk_drive
   wait_urls $((++count))
 done
 
 echo "-- the picture: a double click message alone opens nothing; a click opens the featured page"
-about click-static "About Querka" 1045 double
-about click-static "About Querka" 1045 single
+qk_drive <<'DRIVE'
+window "About Querka"
+click-static IDC_FEATURED_CAT double
+click-static IDC_FEATURED_CAT single
+DRIVE
 wait_urls 5
 
 echo "-- Program Update, answered Yes: the download page"
 qk_drive <<'DRIVE'
 window "About Querka"
-post-click 1012
+post-click IDC_PROGRAM_UPDATE
+timeout 20000
+box "Update Available" "An update is available! Would you like to go to the download page now?" yes
 DRIVE
-about answer "About Querka" "Update Available" \
-  "An update is available! Would you like to go to the download page now?" yes
 wait_urls 6
 
 echo "-- Program Update with the vendor's server down: the error box"
@@ -135,7 +128,8 @@ kill "$vendor_pid"
 wait "$vendor_pid" 2>/dev/null || true
 qk_drive <<DRIVE
 window "About Querka"
-post-click 1012
+post-click IDC_PROGRAM_UPDATE
+timeout 20000
 box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
 DRIVE
 
@@ -145,9 +139,9 @@ window "About Querka"
 close
 gone
 window "Querka 1.3"
-post-click 1007
+post-click IDC_ABOUT
 window "About Querka"
-click 1009
+click IDC_CONTACT
 close
 gone
 DRIVE
@@ -156,7 +150,7 @@ wait_urls 7
 echo "-- Online Help: the support page with the OS identifier"
 qk_drive <<'DRIVE'
 window "Querka 1.3"
-click 1009
+click IDC_ONLINE_HELP
 close
 gone
 DRIVE

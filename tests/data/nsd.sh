@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs NSD in the foreground on ADDRESS port 53 with every zone of
+# tests/data/zones (zone NAME from NAME.zone), its configuration, logs and
+# state in FOLDER. The integration tests and the end-to-end harness start
+# their test server with it; they wait for its answers themselves.
+# Usage: nsd.sh ADDRESS FOLDER [NSD]
+# NSD drops to no user (a user namespace may have none to drop to).
+set -eu
+address="$1"
+folder="$2"
+nsd="${3:-$(command -v nsd || echo /usr/sbin/nsd)}"
+zones="$(cd "$(dirname "$0")/zones" && pwd)"
+mkdir -p "$folder"
+{
+  cat <<CONF
+server:
+  ip-address: $address
+  port: 53
+  username: ""
+  chroot: ""
+  database: ""
+  zonesdir: "$zones"
+  zonelistfile: "$folder/zone.list"
+  xfrdfile: "$folder/xfrd.state"
+  xfrdir: "$folder"
+  pidfile: "$folder/nsd.pid"
+  logfile: "$folder/nsd.log"
+  server-count: 1
+  verbosity: 1
+remote-control:
+  control-enable: no
+CONF
+  for zone in "$zones"/*.zone; do
+    printf 'zone:\n  name: "%s"\n  zonefile: "%s"\n' "$(basename "$zone" .zone)" "$zone"
+  done
+} >"$folder/nsd.conf"
+exec "$nsd" -d -c "$folder/nsd.conf"
