@@ -56,12 +56,16 @@ qk_winpath() { printf 'Z:%s' "$1"; }
 # For QK_ARCH win32: mounts a binfmt_misc instance of this user namespace
 # (Linux 6.7 or later) and registers the i386 user-mode emulator for 32-bit
 # x86 ELF programs there, opened at once (flag F); nothing is registered for
-# the machine. Run inside qk_unshare.
+# the machine. Run inside qk_unshare. Emulators before 8.0 take Wine's
+# MAP_FIXED_NOREPLACE mappings as hints, and Wine cannot reserve its address
+# space under them.
 qk_emulator() {
   [ "$QK_ARCH" = win32 ] || return 0
-  local qemu
+  local qemu version
   qemu="$(command -v qemu-i386 || command -v qemu-i386-static)" ||
     qk_die "no qemu-i386 (scripts/install-deps.sh installs it)"
+  version="$("$qemu" --version | sed -n '1s/^qemu-i386 version \([0-9]*\)\..*/\1/p')"
+  [ "${version:-0}" -ge 8 ] || qk_die "$qemu is older than 8.0 (scripts/install-deps.sh installs a newer one)"
   mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
     qk_die "no binfmt_misc of this user namespace's own (Linux 6.7 or later has it)"
   local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
@@ -69,8 +73,9 @@ qk_emulator() {
   printf '%s\n' ":qk-i386:M::$magic:$mask:$qemu:F" >/proc/sys/fs/binfmt_misc/register
 }
 
-# Makes the shared prefix anew (x86_64 about 20 s; with the 32-bit half, made
-# under the emulator while it is registered, longer). Run outside any scenario.
+# Makes the shared prefix anew: about 20 s, or for win32 about 40 s, with its
+# 32-bit half made under the emulator while it is registered (without it the
+# prefix's syswow64 stays empty). Run outside any scenario.
 qk_make_prefix() {
   [ -f "$QK_EXE" ] || qk_die "no $QK_EXE: build the $QK_ARCH preset first"
   [ -f "$QK_DRIVER" ] || qk_die "no $QK_DRIVER: build the win64 preset first"
@@ -92,8 +97,9 @@ qk_make_prefix() {
   qk_log "Wine prefix ready: $QK_PREFIX"
 }
 
-# Runs the calling script again inside private mount and network namespaces,
-# then prepares them: loopback up, a private wineserver folder, and a
+# Runs the calling script again inside private user, mount and network
+# namespaces, then prepares them: loopback up, the emulator for win32, a
+# private wineserver folder, and a
 # copy-on-write view of the shared prefix, so that scenarios never change it.
 qk_setup() {
   if [ -z "${QK_IN_NAMESPACE:-}" ]; then
