@@ -49,8 +49,16 @@ if ((${#missing[@]})) || [ "$emulator_ok" = no ]; then
     backports=/etc/apt/sources.list.d/bookworm-backports.sources
     if [ ! -f "$backports" ]; then
       # The same mirror as the release itself.
-      mirror="$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}')"
-      [ -n "$mirror" ] || { echo "install-deps: no source of bookworm to take the mirror from" >&2; exit 1; }
+      # apt knows its sources' mirrors only once it has read their lists.
+      bookworm_mirror() {
+        apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}'
+      }
+      mirror="$(bookworm_mirror)"
+      if [ -z "$mirror" ]; then
+        $SUDO apt-get update -qq
+        mirror="$(bookworm_mirror)"
+      fi
+      : "${mirror:=http://deb.debian.org/debian/}"
       printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
         "$mirror" | $SUDO tee "$backports" >/dev/null
     fi
