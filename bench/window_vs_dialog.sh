@@ -8,8 +8,8 @@
 #   bash bench/window_vs_dialog.sh [ROUNDS]      (default 40 rounds each)
 #
 # A round is timed by the end-to-end driver from its BM_CLICK on the program's
-# Lookup button to the moment the last list holds its full text (polled every
-# millisecond). Needs the win64 build (Querka.exe, trivial_dialog.exe,
+# Lookup button until the last list holds its full text (polled every
+# millisecond) and the window has painted what was pending. Needs the win64 build (Querka.exe, trivial_dialog.exe,
 # qk-driver.exe) and the right to make namespaces; makes the end-to-end
 # tests' Wine prefix when it is missing.
 set -euo pipefail
@@ -40,6 +40,7 @@ window "Querka 1.3"
 clock
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
+paint
 lap $1
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 expect IDC_NAME_SERVERS "$querka_ns"
@@ -52,6 +53,7 @@ window "Trivial Lookup"
 clock
 click 1001
 wait 1002 "$trivial_replies"
+paint
 lap $1
 sleep 100
 SCRIPT
@@ -80,7 +82,7 @@ for line in open(path):
     words = line.split()
     if words[:1] == ["lap"] and words[1] in laps:
         laps[words[1]].append(float(words[2]))
-print(f"{rounds} rounds each, querka.test A and MX, BM_CLICK on Lookup to filled lists")
+print(f"{rounds} rounds each, querka.test A and MX, BM_CLICK on Lookup to filled and painted lists")
 names = {"querka": "Querka.exe", "trivial": "trivial_dialog.exe"}
 for label, values in laps.items():
     q = statistics.quantiles(values, n=10)

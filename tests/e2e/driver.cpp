@@ -31,6 +31,8 @@
 //   box "caption" "text" yes|no   the same for a box with Yes and No (and no OK): press one
 //   no-box "caption" MS           no such message box appears within MS
 //   close                         post WM_CLOSE to the current window
+//   paint                         the window and its controls paint what is pending; returns
+//                                 when they have
 //   post MSG [WPARAM [LPARAM]]    post any message to the current window
 //   gone                          wait until the current window is gone
 //   alive                         the current window still exists
@@ -804,6 +806,11 @@ bool NoBox(const Args& a) {
     return Ok("no message box \"" + a[1] + "\" within " + a[2] + " ms");
 }
 
+bool Paint(const Args&) {
+    RedrawWindow(Win, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return Ok("painted");
+}
+
 bool Close(const Args&) {
     PostMessageA(Win, WM_CLOSE, 0, 0);
     return Ok("close posted");
@@ -901,6 +908,7 @@ constexpr Command kCommands[] = {
     {"box", 3, true, AnswerBox},
     {"no-box", 3, true, NoBox},
     {"close", 1, true, Close},
+    {"paint", 1, true, Paint},
     {"post", 2, true, Post},
     {"gone", 1, true, Gone},
     {"alive", 1, true, Alive},
