@@ -2,9 +2,8 @@
 # Lookups against NSD on a private loopback: the four lists, both fields and
 # the status line; a second lookup empties what the first one left; an empty
 # Domain field; Enter and Escape do nothing while the buttons still take them;
-# after a lookup every list shows its first entries;
-# entries go to the end of a list wherever the user left the caret; Close on
-# the system menu.
+# after a lookup every list shows its first entries; entries go to the end of
+# a list wherever the user left the caret; Close on the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 127.53.1.1
