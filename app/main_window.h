@@ -14,11 +14,11 @@ extern WindowIcons Icons;
 // Set when the main window initialises; the owner of every message box.
 extern HWND MainWindow;
 
-// The result controls of the main window, written through window messages.
-// Safe to call from the worker thread: every call is a message that Windows
-// carries out on the window's own thread. The lists and fields show what a
-// reply gave them once the reply has been read (ReplyRead); the status line
-// and the message boxes show at once.
+// The result controls of the main window. Safe to call from the worker
+// thread: the status line and the message boxes show at once, through
+// messages that Windows carries out on the window's own thread; what a reply
+// gives the lists and fields is held, and shown with one message when the
+// reply has been read (ReplyRead).
 class WindowPanel final : public ResultPanel {
 public:
     void AppendEntry(ListId list, const char* text) override;
