@@ -89,6 +89,9 @@ INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_COMMAND:
         if (HIWORD(wParam) == 0) RunCommand(window, LOWORD(wParam));
         return 0;
+    case kShowHeldResults:
+        ShowHeldResults();
+        return 0;
     case WM_CLOSE:
     case WM_DESTROY:
     case WM_QUERYENDSESSION:

@@ -14,9 +14,11 @@ extern WindowIcons Icons;
 // Set when the main window initialises; the owner of every message box.
 extern HWND MainWindow;
 
-// The result controls of the main window, written through window messages.
-// Safe to call from the worker thread: every call is a message that Windows
-// carries out on the window's own thread.
+// The result controls of the main window. Safe to call from the worker
+// thread: the status line and the message boxes show at once, through
+// messages that Windows carries out on the window's own thread; what a reply
+// gives the lists and fields is held, and shown with one message when the
+// reply has been read (ReplyRead).
 class WindowPanel final : public ResultPanel {
 public:
     void AppendEntry(ListId list, const char* text) override;
@@ -24,6 +26,7 @@ public:
     void SetField(FieldId field, const char* text) override;
     void SetStatus(const char* text) override;
     void ClearResults() override;
+    void ReplyRead() override;
     std::size_t ReadDomainText(char* out, std::size_t capacity) override;
     std::size_t ReadServerText(char* out, std::size_t capacity) override;
     void ShowMessage(const char* text, const char* caption) override;
@@ -31,6 +34,11 @@ public:
 
 // The one panel of the program.
 extern WindowPanel Panel;
+
+// Sent to the main window by WindowPanel::ReplyRead: show what the reply gave
+// the lists and fields (ShowHeldResults).
+inline constexpr UINT kShowHeldResults = WM_APP;
+void ShowHeldResults();
 
 // Keeps the window handles of the four lists (after MainWindow is set).
 void KeepListWindows(HWND window);

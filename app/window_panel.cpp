@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <array>
+#include <string>
 
 #include "app/main_window.h"
 #include "res/resource.h"
@@ -23,21 +24,57 @@ constexpr std::array<int, kFieldCount> FieldControls{IDC_EXPIRES, IDC_NS_ADMIN};
 std::array<HWND, kListCount> ListWindows{};
 std::array<bool, kListCount> ListHasEntry{};
 
+// What the lookup has given each list and field since the results were
+// cleared, held until the reply has been read, and whether that differs
+// from what the control shows. A list set whole shows its first lines,
+// where appending would scroll it to its last; and every update of a list
+// costs a repaint, so a reply's entries are shown with one update per list
+// or field that it changed. The worker writes them while a lookup runs;
+// the window's thread reads them only while the worker waits for it to show
+// them, and resets them in ClearResults, while no lookup runs.
+std::array<std::string, kListCount> ListTexts;
+std::array<std::string, kFieldCount> FieldTexts;
+std::array<bool, kListCount> ListChanged{};
+std::array<bool, kFieldCount> FieldChanged{};
+
 constexpr std::array<ListId, kListCount> ClearOrder{MxServersList, IpAddressesList, AliasNamesList,
                                                     NameServersList};
 
-void ClearControl(HWND control) {
-    SendMessageA(control, WM_SETTEXT, 0, 0);
+// The state of a list's scroll bar that shows: range, page and position.
+SCROLLINFO ScrollBarOf(HWND list) {
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    GetScrollInfo(list, SB_VERT, &info);
+    return info;
 }
 
-// Adds text at the end of a list. EM_REPLACESEL alone writes at the caret,
-// which is wherever the user last clicked into the list; the selection is
-// moved to the end first so that a list always reads top to bottom in the
-// order the records came.
-void InsertAtEnd(HWND list, const char* text) {
-    int length = GetWindowTextLengthA(list);
-    SendMessageA(list, EM_SETSEL, static_cast<WPARAM>(length), length);
-    SendMessageA(list, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(text));
+// A list whose lines all fit shows its scroll bar disabled, whatever the
+// numbers behind it.
+bool CanScroll(const SCROLLINFO& info) {
+    return info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
+}
+
+bool SameScrollBar(const SCROLLINFO& a, const SCROLLINFO& b) {
+    if (!CanScroll(a) && !CanScroll(b)) return true;
+    return a.nMin == b.nMin && a.nMax == b.nMax && a.nPage == b.nPage && a.nPos == b.nPos;
+}
+
+// Replaces a list's text out of sight, then has the list painted once, its
+// scroll bar only when that changed. On its way through a new text the edit
+// control redraws its scroll bar several times, and under Wine each redraw
+// takes some 5 ms, WM_SETREDRAW notwithstanding; with WS_VISIBLE cleared it
+// draws nothing. Clearing the style bit, as Windows's own WM_SETREDRAW does,
+// leaves the focus where it is and repaints nothing behind the list.
+void SetListText(HWND list, const char* text) {
+    const SCROLLINFO before = ScrollBarOf(list);
+    const LONG style = GetWindowLongA(list, GWL_STYLE);
+    SetWindowLongA(list, GWL_STYLE, style & ~WS_VISIBLE);
+    SendMessageA(list, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    SetWindowLongA(list, GWL_STYLE, style);
+    UINT redraw = RDW_INVALIDATE | RDW_ERASE;
+    if (!SameScrollBar(before, ScrollBarOf(list))) redraw |= RDW_FRAME;
+    RedrawWindow(list, nullptr, nullptr, redraw);
 }
 
 std::size_t ReadControl(int id, char* out, std::size_t capacity) {
@@ -54,29 +91,63 @@ void KeepListWindows(HWND window) {
     }
 }
 
+// The entries go to the end of the held text, never to the caret, so a list
+// reads top to bottom in the order the records came wherever the user last
+// clicked into it.
 void WindowPanel::AppendEntry(ListId list, const char* text) {
-    if (ListHasEntry[list]) InsertAtEnd(ListWindows[list], "\r\n");
-    InsertAtEnd(ListWindows[list], text);
+    if (ListHasEntry[list]) ListTexts[list] += "\r\n";
+    ListTexts[list] += text;
     ListHasEntry[list] = true;
+    ListChanged[list] = true;
 }
 
 void WindowPanel::AppendText(ListId list, const char* text) {
-    InsertAtEnd(ListWindows[list], text);
+    ListTexts[list] += text;
+    ListChanged[list] = true;
 }
 
 void WindowPanel::SetField(FieldId field, const char* text) {
-    SetDlgItemTextA(MainWindow, FieldControls[field], text);
+    FieldTexts[field] = text;
+    FieldChanged[field] = true;
 }
 
 void WindowPanel::SetStatus(const char* text) {
     SetDlgItemTextA(MainWindow, IDC_STATUS, text);
 }
 
+// Lists and fields that are empty already are left as they are.
 void WindowPanel::ClearResults() {
-    for (ListId list : ClearOrder) ClearControl(ListWindows[list]);
-    SetDlgItemTextA(MainWindow, FieldControls[NsAdminField], "");
-    SetDlgItemTextA(MainWindow, FieldControls[ExpiresField], "");
+    for (ListId list : ClearOrder) {
+        if (GetWindowTextLengthA(ListWindows[list]) != 0) SetListText(ListWindows[list], nullptr);
+    }
+    for (FieldId field : {NsAdminField, ExpiresField}) {
+        HWND control = GetDlgItem(MainWindow, FieldControls[field]);
+        if (GetWindowTextLengthA(control) != 0) SendMessageA(control, WM_SETTEXT, 0, 0);
+    }
     ListHasEntry.fill(false);
+    for (std::string& text : ListTexts) text.clear();
+    for (std::string& text : FieldTexts) text.clear();
+    ListChanged.fill(false);
+    FieldChanged.fill(false);
+}
+
+// One message carries the held texts over to the window's thread, which
+// shows them there (ShowHeldResults).
+void WindowPanel::ReplyRead() {
+    SendMessageA(MainWindow, kShowHeldResults, 0, 0);
+}
+
+void ShowHeldResults() {
+    for (std::size_t list = 0; list < kListCount; ++list) {
+        if (!ListChanged[list]) continue;
+        SetListText(ListWindows[list], ListTexts[list].c_str());
+        ListChanged[list] = false;
+    }
+    for (std::size_t field = 0; field < kFieldCount; ++field) {
+        if (!FieldChanged[field]) continue;
+        SetDlgItemTextA(MainWindow, FieldControls[field], FieldTexts[field].c_str());
+        FieldChanged[field] = false;
+    }
 }
 
 std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {

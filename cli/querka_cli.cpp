@@ -40,13 +40,9 @@ enum ExitStatus : int {
 // standard error as it comes and a note of whether a reply was read.
 class ConsolePanel : public querka::TextPanel {
 public:
-    bool ReplyRead = false;
+    bool AnyReplyRead = false;
 
-    void SetStatus(const char* text) override {
-        // The reply reader puts this text up first whenever it reads a reply.
-        if (std::string_view(text).starts_with("Results From ")) ReplyRead = true;
-        TextPanel::SetStatus(text);
-    }
+    void ReplyRead() override { AnyReplyRead = true; }
     void ShowMessage(const char* text, const char* caption) override {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         TextPanel::ShowMessage(text, caption);
@@ -153,7 +149,7 @@ int main(int argc, char** argv) {
     querka::net::Cleanup();
 
     PrintResults(panel);
-    if (panel.ReplyRead) return kExitReplyRead;
+    if (panel.AnyReplyRead) return kExitReplyRead;
     // The Lookup command refused the name: it is empty or DNS cannot carry it.
     if (!WorkerRan) return kExitAnsweredError;
     // A reply that failed the reply test stays in the buffer.

@@ -412,9 +412,10 @@ void ResponseReader(LookupStateRecord& state, ResultPanel& panel) {
     Record r;
     for (std::size_t p = state.QueryLength; ReadRecord(message, p, r); p = r.next) {
         if (r.ownerSound && !ShowRecord(state.QueryType, message, r, panel)) {
-            return;
+            break;
         }
     }
+    panel.ReplyRead();
 }
 
 }  // namespace querka

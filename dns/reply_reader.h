@@ -29,8 +29,9 @@ enum class NameResult {
 // Walks the records of the reply in state.Packet[0 .. state.ReplyLength)
 // (never beyond 512 bytes) from state.QueryLength on and shows the addresses,
 // name servers, aliases, mail exchangers, administrator's mailbox and expiry
-// time through `panel`. Marks each name server's address record that it
-// claims by setting that record's TYPE to 0 in the buffer.
+// time through `panel`, and ends each reply, however its walk ended, with
+// panel.ReplyRead(). Marks each name server's address record that it claims
+// by setting that record's TYPE to 0 in the buffer.
 void ResponseReader(LookupStateRecord& state, ResultPanel& panel);
 
 // The name's extent in place: `next` becomes the offset behind its zero byte

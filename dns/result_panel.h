@@ -37,6 +37,9 @@ public:
     virtual void SetStatus(const char* text) = 0;
     // Empties the four lists and the two fields.
     virtual void ClearResults() = 0;
+    // The reply reader has read one reply. A panel that holds back what the
+    // reply gave its lists and fields shows it now; the others do nothing.
+    virtual void ReplyRead() {}
 
     // Copies the Domain field / server field into `out` (at most capacity-1
     // characters and a zero); returns the length copied.

@@ -9,7 +9,10 @@
 //
 //   window "caption"              wait for a dialog window with this caption; it becomes current
 //   timeout MS                    time limit of every wait that follows (default 10000)
+//   poll MS                       how often the waits that follow look (default every 50 ms)
 //   sleep MS
+//   clock                         start the stopwatch
+//   lap "label"                   print the time since the stopwatch started: lap label 12.34 ms
 //   set ID "text"                 WM_SETTEXT to a control
 //   get ID                        print a control's text
 //   expect ID "text"              the control's text now equals text
@@ -20,6 +23,7 @@
 //   click-static ID single|double a left click on a control that is no button, or the
 //                                 double click's second press alone (WM_LBUTTONDBLCLK)
 //   caret ID POS                  put a control's caret at POS
+//   top-line ID N                 a multi-line edit control shows line N (from 0) at its top
 //   key ID return|escape|space    give the control the focus and press the key
 //   focus-is ID                   the keyboard focus is on the control
 //   box "caption" "text"          wait for a message box of the window's process, owned by
@@ -27,6 +31,8 @@
 //   box "caption" "text" yes|no   the same for a box with Yes and No (and no OK): press one
 //   no-box "caption" MS           no such message box appears within MS
 //   close                         post WM_CLOSE to the current window
+//   paint                         the window and its controls paint what is pending; returns
+//                                 when they have
 //   post MSG [WPARAM [LPARAM]]    post any message to the current window
 //   gone                          wait until the current window is gone
 //   alive                         the current window still exists
@@ -67,6 +73,8 @@ namespace {
 
 HWND Win = nullptr;
 DWORD TimeoutMs = 10000;
+DWORD PollMs = 50;
+LARGE_INTEGER ClockStart{};
 int Failures = 0;
 bool Live = true;  // `control` and `dialog` also check the live window
 
@@ -221,7 +229,7 @@ bool WaitFor(Check check) {
     for (;;) {
         if (check()) return true;
         if (GetTickCount() - start >= TimeoutMs) return false;
-        Sleep(50);
+        Sleep(PollMs);
     }
 }
 
@@ -614,8 +622,29 @@ bool SetTimeout(const Args& a) {
     return true;
 }
 
+bool SetPoll(const Args& a) {
+    PollMs = static_cast<DWORD>(Number(a[1]));
+    return true;
+}
+
 bool Pause(const Args& a) {
     Sleep(static_cast<DWORD>(Number(a[1])));
+    return true;
+}
+
+bool StartClock(const Args&) {
+    QueryPerformanceCounter(&ClockStart);
+    return true;
+}
+
+bool Lap(const Args& a) {
+    LARGE_INTEGER now{}, frequency{};
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    double ms = 1000.0 * static_cast<double>(now.QuadPart - ClockStart.QuadPart) /
+                static_cast<double>(frequency.QuadPart);
+    std::printf("lap %s %.2f ms\n", a[1].c_str(), ms);
+    std::fflush(stdout);
     return true;
 }
 
@@ -701,6 +730,15 @@ bool Caret(const Args& a) {
     return Ok("caret " + a[1] + " at " + a[2]);
 }
 
+bool TopLine(const Args& a) {
+    DWORD_PTR line = 0;
+    if (!SendMessageTimeoutA(Control(a[1]), EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, TimeoutMs, &line))
+        return Fail("top-line " + a[1] + ": no answer");
+    if (static_cast<long>(line) != Number(a[2]))
+        return Fail("top-line " + a[1] + ": line " + std::to_string(line) + " at the top, expected " + a[2]);
+    return Ok("top-line " + a[1] + " " + a[2]);
+}
+
 bool HasFocus(HWND control) {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
@@ -766,6 +804,11 @@ bool NoBox(const Args& a) {
     TimeoutMs = saved;
     if (appeared) return Fail("message box \"" + a[1] + "\" appeared: \"" + Escape(BoxText(box)) + "\"");
     return Ok("no message box \"" + a[1] + "\" within " + a[2] + " ms");
+}
+
+bool Paint(const Args&) {
+    RedrawWindow(Win, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return Ok("painted");
 }
 
 bool Close(const Args&) {
@@ -837,7 +880,10 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"timeout", 2, false, SetTimeout},
+    {"poll", 2, false, SetPoll},
     {"sleep", 2, false, Pause},
+    {"clock", 1, false, StartClock},
+    {"lap", 2, false, Lap},
     {"window", 2, false, FindWindowCommand},
     {"template", 3, false, TemplateCommand},
     {"live", 2, false, LiveCommand},
@@ -856,11 +902,13 @@ constexpr Command kCommands[] = {
     {"post-click", 2, true, Click},
     {"click-static", 3, true, ClickStatic},
     {"caret", 3, true, Caret},
+    {"top-line", 3, true, TopLine},
     {"key", 3, true, PressKey},
     {"focus-is", 2, true, FocusIs},
     {"box", 3, true, AnswerBox},
     {"no-box", 3, true, NoBox},
     {"close", 1, true, Close},
+    {"paint", 1, true, Paint},
     {"post", 2, true, Post},
     {"gone", 1, true, Gone},
     {"alive", 1, true, Alive},

@@ -2,8 +2,8 @@
 # Lookups against NSD on a private loopback: the four lists, both fields and
 # the status line; a second lookup empties what the first one left; an empty
 # Domain field; Enter and Escape do nothing while the buttons still take them;
-# entries go to the end of a list wherever the user left the caret; Close on
-# the system menu.
+# after a lookup every list shows its first entries; entries go to the end of
+# a list wherever the user left the caret; Close on the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 127.53.1.1
@@ -27,6 +27,11 @@ expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"
 expires IDC_EXPIRES 3600
 expect IDC_NS_ADMIN ""
+# every list shows its first entries, also a list of more lines than its box has room for
+top-line IDC_IP_ADDRESSES 0
+top-line IDC_MX_SERVERS 0
+top-line IDC_ALIAS_NAMES 0
+top-line IDC_NAME_SERVERS 0
 SCRIPT
 qk_screenshot main-window "Querka 1.3"
 

@@ -44,10 +44,16 @@ void PrintTo(const Shown& s, std::ostream* os) {
 // received bytes; fills the buffer behind every reply.
 const Bytes kBait = Record(kQnamePtr, rr::A, {10, 10, 10, 10}, 60);
 
+// The in-memory panel, counting the replies that the reader ended.
+struct CountingPanel : TextPanel {
+    int repliesRead = 0;
+    void ReplyRead() override { ++repliesRead; }
+};
+
 // A reader with its own state and panel.
 struct Bench {
     LookupStateRecord state;
-    TextPanel panel;
+    CountingPanel panel;
 
     // Reads the first `length` bytes of `reply` as received (all when npos);
     // the rest of `reply`, then bait, stands behind them in the buffer.
@@ -60,8 +66,11 @@ struct Bench {
         state.QueryType = queryType;
         state.QueryLength = 29;
         state.ServerAddress = 0xC0000235;  // 192.0.2.53
+        const int before = panel.repliesRead;
         ResponseReader(state, panel);
         EXPECT_EQ(panel.Status, "Results From 192.0.2.53");
+        // Every reply is ended, also one whose walk stopped early.
+        EXPECT_EQ(panel.repliesRead, before + 1) << "the reply was not ended with ReplyRead";
     }
 
     Shown Result() const {
