@@ -18,6 +18,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
   nsd bind9-dnsutils iproute2 util-linux python3
+  libidn2-dev libunistring-dev
 )
 # The emulator, and the oldest version that keeps MAP_FIXED_NOREPLACE.
 emulator=qemu-user
