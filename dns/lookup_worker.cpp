@@ -132,7 +132,7 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::microseconds>(
             deadline - net::Deadline::clock::now());
-        switch (net::WaitReadable(socket, std::max<long long>(left.count(), 0))) {
+        switch (net::WaitDatagram(socket, std::max<long long>(left.count(), 0))) {
         case net::WaitResult::TimedOut: return ExchangeResult::TimedOut;
         case net::WaitResult::Failed: return ExchangeResult::Failed;
         case net::WaitResult::Ready: break;

@@ -162,7 +162,7 @@ bool WaitConnected(Socket s, Deadline deadline) {
     timeval limit;
     limit.tv_sec = static_cast<long>(microseconds / 1000000);
     limit.tv_usec = static_cast<long>(microseconds % 1000000);
-    if (select(0, nullptr, &writable, &failed, &limit) != 1 || !FD_ISSET(Native(s), &writable)) {
+    if (select(0, nullptr, &writable, &failed, &limit) <= 0 || !FD_ISSET(Native(s), &writable)) {
         return false;
     }
     int error = 0;
@@ -249,6 +249,31 @@ WaitResult WaitReadable(Socket s, long long microseconds) {
 #endif
     if (n < 0) return WaitResult::Failed;
     return n == 0 ? WaitResult::TimedOut : WaitResult::Ready;
+}
+
+WaitResult WaitDatagram(Socket s, long long microseconds) {
+#ifdef _WIN32
+    // Windows reports the error as readable, but Wine's select never does:
+    // there it shows only as the socket's pending error (SO_ERROR). The wait
+    // goes in slices, and an error found between them ends it as Ready.
+    constexpr long long kSlice = 100000;
+    for (;;) {
+        const long long slice = std::min(microseconds, kSlice);
+        WaitResult result = WaitReadable(s, slice);
+        if (result != WaitResult::TimedOut) return result;
+        int error = 0;
+        int length = sizeof error;
+        if (getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+            error != 0) {
+            return WaitResult::Failed;
+        }
+        microseconds -= slice;
+        if (microseconds <= 0) return WaitResult::TimedOut;
+    }
+#else
+    // poll() reports the pending error (POLLERR) as ready.
+    return WaitReadable(s, microseconds);
+#endif
 }
 
 bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,

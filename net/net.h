@@ -48,6 +48,10 @@ int OpenSocketCount();
 enum class WaitResult { Ready, TimedOut, Failed };
 // Waits until `s` is readable, at most `microseconds`.
 WaitResult WaitReadable(Socket s, long long microseconds);
+// The same for a connected UDP socket, where an ICMP error such as
+// port-unreachable also ends the wait: Ready with a next receive that fails,
+// or Failed.
+WaitResult WaitDatagram(Socket s, long long microseconds);
 
 // One datagram to address:port. False when the send failed.
 bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
