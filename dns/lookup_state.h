@@ -38,7 +38,10 @@ struct LookupStateRecord {
     std::atomic<bool> LookupInProgress{false};
     std::array<char, kDomainTextSize> DomainText{};  // as sent: A-labels for international names
     std::array<std::uint8_t, kEncodedNameSize> EncodedName{};
-    TimeLimit ReplyTimeout{};
+    // Set by the Lookup command before each lookup. Zero until then, like
+    // every member: the process-wide state is all zero at start and so takes
+    // no room in the program file (its buffer alone is 64 KiB).
+    TimeLimit ReplyTimeout{0, 0};
     std::uint32_t ServerAddress = 0;  // first octet in the most significant byte
     std::int32_t QueryType = 0;
     std::uint16_t QueryLength = 0;    // bytes of the message as sent
