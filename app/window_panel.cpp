@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "dns/lookup_state.h"
 #include "res/resource.h"
 
 namespace querka {
@@ -150,8 +151,16 @@ void ShowHeldResults() {
     }
 }
 
+// The Domain field as Unicode, handed on in UTF-8: read through the ANSI code
+// page, a character outside it would arrive as "?".
 std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {
-    return ReadControl(IDC_DOMAIN, out, capacity);
+    if (capacity == 0) return 0;
+    wchar_t text[kDomainTextSize];  // 255 characters and the zero
+    int length = GetDlgItemTextW(MainWindow, IDC_DOMAIN, text, static_cast<int>(kDomainTextSize));
+    int bound = capacity - 1 > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity - 1);
+    int n = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, out, bound, nullptr, nullptr) : 0;
+    out[n] = '\0';
+    return static_cast<std::size_t>(n);
 }
 
 std::size_t WindowPanel::ReadServerText(char* out, std::size_t capacity) {

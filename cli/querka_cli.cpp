@@ -99,7 +99,8 @@ void PrintResults(const ConsolePanel& panel) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The program with its arguments in UTF-8.
+int Run(int argc, char** argv) {
     // Operands: the domain and the server. "--" ends the options.
     const char* operands[2] = {};
     int count = 0;
@@ -160,3 +161,28 @@ int main(int argc, char** argv) {
     }
     return kExitNoReply;
 }
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+
+// The arguments as Windows holds them, in UTF-16, so that a domain outside
+// the ANSI code page arrives whole; each is handed on in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
+        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), n, nullptr, nullptr);
+        text.resize(std::strlen(text.c_str()));
+        arguments.push_back(text);
+    }
+    std::vector<char*> pointers;
+    for (std::string& a : arguments) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) { return Run(argc, argv); }
+#endif

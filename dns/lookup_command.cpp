@@ -2,8 +2,10 @@
 // worker thread.
 #include "dns/lookup_command.h"
 
+#include "dns/idn.h"
 #include "dns/lookup_worker.h"
 #include "dns/query.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,7 +13,9 @@
 #include <pthread.h>
 #endif
 
+#include <array>
 #include <new>
+#include <string_view>
 
 namespace querka {
 
@@ -77,7 +81,11 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel) {
 }
 
 void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options) {
-    if (panel.ReadDomainText(state.DomainText.data(), state.DomainText.size()) == 0) {
+    // The Domain field in UTF-8: its 255 characters take at most 3 bytes each.
+    std::array<char, kDomainInputSize> input{};
+    const std::size_t length = panel.ReadDomainText(input.data(), input.size());
+    const std::string_view domain = TrimBlanks(std::string_view(input.data(), length));
+    if (domain.empty()) {
         panel.SetStatus("Please select a domain");
         return;
     }
@@ -85,8 +93,10 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
         panel.SetStatus("Request in Progress");
         return;
     }
-    // A name that DNS cannot carry starts nothing; the last results stay.
-    if (!EncodeQueryName(state)) {
+    // A name that cannot be converted or that DNS cannot carry starts
+    // nothing; the last results stay.
+    if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
+        !EncodeQueryName(state)) {
         panel.SetStatus("Invalid domain name");
         return;
     }

@@ -18,8 +18,13 @@ struct LookupOptions {
     WorkerStarter StartWorker = StartWorkerThread;
 };
 
-// Reads the Domain field, checks it, clears the results and starts one
-// LookupWorker on a detached thread. Runs on the user-interface thread.
+// Room for the Domain field's text in UTF-8: 255 characters of up to three
+// bytes each (a character outside the BMP is two of the field's characters).
+inline constexpr std::size_t kDomainInputSize = 3 * (kDomainTextSize - 1) + 1;
+
+// Reads the Domain field (UTF-8), trims the blanks around it, turns an
+// international name into A-labels, checks it, clears the results and starts
+// one LookupWorker on a detached thread. Runs on the user-interface thread.
 // `panel` must outlive the worker.
 void LookupCommand(LookupStateRecord& state, ResultPanel& panel);
 void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options);

@@ -8,7 +8,10 @@
 
 namespace querka {
 
-inline constexpr std::size_t kPacketSize = 512;
+// A reply over UDP is read up to 512 bytes (RFC 1035, 4.2.1); one that did
+// not fit comes again over TCP, where a message may take 65,535 bytes.
+inline constexpr std::size_t kDatagramSize = 512;
+inline constexpr std::size_t kPacketSize = 65535;
 inline constexpr std::size_t kDomainTextSize = 256;   // 255 characters and the zero
 inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
 inline constexpr std::size_t kMaxLabelLength = 63;    // RFC 1035, 2.3.4
@@ -18,8 +21,9 @@ inline constexpr std::int32_t kTypeA = 1;
 inline constexpr std::int32_t kTypeMX = 15;
 inline constexpr std::uint16_t kDnsPort = 53;
 
-// 512-byte message buffer. Query frame: a 16-bit length field (not sent) and
-// the message from offset 2. Reply: the received message from offset 0.
+// Message buffer, large enough for a message over TCP. Query frame: a 16-bit
+// length field (not sent) and the message from offset 2. Reply: the received
+// message from offset 0.
 using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
 
 // Longest wait for one reply, as select() takes it.
@@ -32,9 +36,12 @@ struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
     // the worker's final clear); the only member both threads touch mid-lookup.
     std::atomic<bool> LookupInProgress{false};
-    std::array<char, kDomainTextSize> DomainText{};
+    std::array<char, kDomainTextSize> DomainText{};  // as sent: A-labels for international names
     std::array<std::uint8_t, kEncodedNameSize> EncodedName{};
-    TimeLimit ReplyTimeout{};
+    // Set by the Lookup command before each lookup. Zero until then, like
+    // every member: the process-wide state is all zero at start and so takes
+    // no room in the program file (its buffer alone is 64 KiB).
+    TimeLimit ReplyTimeout{0, 0};
     std::uint32_t ServerAddress = 0;  // first octet in the most significant byte
     std::int32_t QueryType = 0;
     std::uint16_t QueryLength = 0;    // bytes of the message as sent

@@ -15,6 +15,7 @@ namespace querka {
 namespace {
 
 constexpr const char* kCaption = "Connection Problem";
+constexpr long kReceiveBufferBytes = 4L << 20;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -109,34 +110,37 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
 // that sets them must not have its good reply thrown away.
 bool HasNoErrorCode(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
 
-ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {
-    using Clock = std::chrono::steady_clock;
+net::Deadline QueryDeadline(const LookupStateRecord& state) {
+    return net::Deadline::clock::now() + std::chrono::seconds(state.ReplyTimeout.Seconds) +
+           std::chrono::microseconds(state.ReplyTimeout.Microseconds);
+}
+
+ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
+                                net::Deadline deadline) {
     // The message as sent, kept to match the reply against once the buffer
     // has been cleared for it.
-    std::array<std::uint8_t, kPacketSize> sent;
-    const std::size_t length = std::min<std::size_t>(state.QueryLength, kPacketSize - 2);
+    std::array<std::uint8_t, kDatagramSize> sent;
+    const std::size_t length = std::min<std::size_t>(state.QueryLength, kDatagramSize);
     std::copy_n(state.Packet.begin() + 2, length, sent.begin());
     const std::span<const std::uint8_t> query(sent.data(), length);
 
     // A send that fails is not reported at once: the wait below runs out.
-    net::SendTo(socket, sent.data(), length, state.ServerAddress, kDnsPort);
+    net::Send(socket, sent.data(), length);
     state.Packet.fill(0);
     state.ReplyLength = 0;
 
-    const Clock::time_point deadline = Clock::now() +
-                                       std::chrono::seconds(state.ReplyTimeout.Seconds) +
-                                       std::chrono::microseconds(state.ReplyTimeout.Microseconds);
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        switch (net::WaitReadable(socket, std::max<long long>(left.count(), 0))) {
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            deadline - net::Deadline::clock::now());
+        switch (net::WaitDatagram(socket, std::max<long long>(left.count(), 0))) {
         case net::WaitResult::TimedOut: return ExchangeResult::TimedOut;
         case net::WaitResult::Failed: return ExchangeResult::Failed;
         case net::WaitResult::Ready: break;
         }
         std::uint32_t fromAddress = 0;
         std::uint16_t fromPort = 0;
-        long received = net::RecvFrom(socket, state.Packet.data(), state.Packet.size(),
-                                      &fromAddress, &fromPort);
+        long received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &fromAddress,
+                                      &fromPort);
         if (received < 0) return ExchangeResult::Failed;
         const auto size = static_cast<std::size_t>(received);
         if (IsReplyTo(query, std::span(state.Packet.data(), size), state.ServerAddress,
@@ -144,9 +148,51 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket) {
             state.ReplyLength = size;
             return ExchangeResult::Answered;
         }
-        state.Packet.fill(0);
-        if (Clock::now() >= deadline) return ExchangeResult::TimedOut;
+        // Only the bytes of the dropped datagram: a flood of forgeries costs
+        // one check and one small clear each.
+        std::fill_n(state.Packet.begin(), size, std::uint8_t{0});
+        if (net::Deadline::clock::now() >= deadline) return ExchangeResult::TimedOut;
     }
+}
+
+bool IsTruncated(const PacketBuffer& reply) { return (reply[2] & 0x02) != 0; }
+
+bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
+    std::array<std::uint8_t, kDatagramSize> truncated;
+    const std::size_t truncatedLength = std::min(state.ReplyLength, kDatagramSize);
+    std::copy_n(state.Packet.begin(), truncatedLength, truncated.begin());
+
+    // The same question with a fresh ID, behind its length high byte first.
+    BuildQuery(state, state.QueryType);
+    const std::size_t length = state.QueryLength;
+    std::array<std::uint8_t, 2 + kDatagramSize> sent;
+    sent[0] = static_cast<std::uint8_t>(length >> 8);
+    sent[1] = static_cast<std::uint8_t>(length & 0xFF);
+    std::copy_n(state.Packet.begin() + 2, length, sent.begin() + 2);
+    const std::span<const std::uint8_t> query(sent.data() + 2, length);
+    state.Packet.fill(0);
+
+    bool answered = false;
+    net::Socket socket = net::ConnectTcp(state.ServerAddress, kDnsPort, deadline);
+    std::uint8_t prefix[2];
+    if (socket != net::kInvalidSocket && net::SendAll(socket, sent.data(), 2 + length) &&
+        net::RecvExactly(socket, prefix, sizeof prefix, deadline)) {
+        // Any 16-bit length fits the buffer; a message shorter than a header
+        // is no reply.
+        const std::size_t replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
+        answered = replyLength >= kHeaderSize &&
+                   net::RecvExactly(socket, state.Packet.data(), replyLength, deadline) &&
+                   IsReplyTo(query, std::span(state.Packet.data(), replyLength),
+                             state.ServerAddress, state.ServerAddress, kDnsPort);
+        if (answered) state.ReplyLength = replyLength;
+    }
+    net::Close(socket);
+    if (!answered) {
+        state.Packet.fill(0);
+        std::copy_n(truncated.begin(), truncatedLength, state.Packet.begin());
+        state.ReplyLength = truncatedLength;
+    }
+    return answered;
 }
 
 void EndLookup(LookupStateRecord& state, net::Socket socket) {
@@ -175,9 +221,25 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         panel.SetStatus("Unable to Open Network Socket");
         return EndLookup(state, socket);
     }
+    // Room for a burst of datagrams ahead of the reply, so that forgeries do
+    // not crowd it out of the queue (as far as the system grants it).
+    net::SetReceiveBuffer(socket, kReceiveBufferBytes);
+    // Connected, the socket takes datagrams from the server alone, and a
+    // server where nothing listens fails the receive at once.
+    if (!net::ConnectUdp(socket, address, kDnsPort)) {
+        panel.SetStatus("Network Failed");
+        return EndLookup(state, socket);
+    }
     for (std::int32_t type : {kTypeA, kTypeMX}) {
         if (type != kTypeA) BuildQuery(state, type);
-        switch (ExchangeDatagram(state, socket)) {
+        const net::Deadline deadline = QueryDeadline(state);
+        ExchangeResult result = ExchangeDatagram(state, socket, deadline);
+        // A reply that did not fit comes again whole over TCP, or failing
+        // that is read as far as it goes.
+        if (result == ExchangeResult::Answered && IsTruncated(state.Packet)) {
+            ExchangeStream(state, deadline);
+        }
+        switch (result) {
         case ExchangeResult::TimedOut:
             panel.SetStatus("Server Failed to Respond");
             return EndLookup(state, socket);

@@ -28,11 +28,28 @@ bool ResolveServer(std::string_view text, std::uint32_t* address);
 
 enum class ExchangeResult { Answered, TimedOut, Failed };
 
-// Sends the query in state.Packet to server:53 and waits for its reply until
-// state.ReplyTimeout has passed. Datagrams that are not the reply are dropped
-// and the wait goes on; the reply lands at offset 0 of state.Packet (all bytes
-// behind it zero) and its length in state.ReplyLength.
-ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket);
+// The end of one query's wait: state.ReplyTimeout from now. A reply that
+// comes again over TCP must come within the same bound.
+net::Deadline QueryDeadline(const LookupStateRecord& state);
+
+// Sends the query in state.Packet on `socket`, a UDP socket connected to
+// server:53, and waits for its reply until `deadline`. Datagrams that are not
+// the reply are dropped and the wait goes on; the reply (at most 512 bytes)
+// lands at offset 0 of state.Packet (all bytes behind it zero) and its length
+// in state.ReplyLength. A receive that fails, such as the ICMP
+// port-unreachable of a server where nothing listens, is Failed.
+ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
+                                net::Deadline deadline);
+
+// Whether the reply in state.Packet says it was cut short (TC).
+bool IsTruncated(const PacketBuffer& reply);
+
+// Asks the question of the last query again over TCP, server:53 (RFC 7766:
+// a two-byte length in front of each message), with a fresh ID, and reads
+// the whole reply, which must pass the same checks as over UDP, before
+// `deadline`. When anything goes wrong the reply that was in state.Packet
+// (the truncated datagram) is put back, and false returned.
+bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 
 // Whether `reply`, received from fromAddress:fromPort, answers `query` (the
 // message as sent) asked of `server`: port 53, QR set, the same ID and the

@@ -27,7 +27,7 @@ enum class NameResult {
 };
 
 // Walks the records of the reply in state.Packet[0 .. state.ReplyLength)
-// (never beyond 512 bytes) from state.QueryLength on and shows the addresses,
+// (never beyond the buffer) from state.QueryLength on and shows the addresses,
 // name servers, aliases, mail exchangers, administrator's mailbox and expiry
 // time through `panel`, and ends each reply, however its walk ended, with
 // panel.ReplyRead(). Marks each name server's address record that it claims

@@ -14,7 +14,8 @@ enum class NameServerRead {
 // Copies the address of the system's first DNS server into `out` (at most
 // capacity-1 characters and a zero; the empty text when there is none). On
 // Windows it comes from IP Helper; elsewhere it is the first "nameserver"
-// line of the resolver configuration file `resolvConf`.
+// line of the resolver configuration file `resolvConf` that names an IPv4
+// address (a dotted quad).
 NameServerRead ReadSystemNameServer(char* out, std::size_t capacity,
                                     const char* resolvConf = "/etc/resolv.conf");
 

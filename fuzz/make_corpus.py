@@ -3,7 +3,7 @@
 
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A and MX queries for example.com, an SOA reply, a reply that fills the
-whole 512-byte buffer, the names the query builder must accept or refuse,
+512 bytes of a datagram, a longer reply as TCP brings it, the names the query builder must accept or refuse,
 and update-server replies with and without their tags.
 """
 import os
@@ -77,6 +77,19 @@ def full_reply():
     return bytes(m)
 
 
+def tcp_reply():
+    """A reply as TCP brings it: a hundred addresses, then a name server, an
+    exchanger and a glue record whose pointers lead past the first 512 bytes."""
+    m = bytearray(query(A))
+    for i in range(100):
+        m += rr(ptr(12), A, bytes([10, 0, i >> 8, i & 0xFF]))
+    ns_rdata = len(m) + 12
+    m += rr(ptr(12), NS, b"\x03ns1" + ptr(12), 86400)
+    m += rr(ptr(12), MX, mx(5, ptr(ns_rdata)))
+    m += rr(ptr(ns_rdata), A, bytes([198, 51, 100, 5]), 86400)
+    return bytes(m)
+
+
 def reply_seed(query_type, query_length, reply):
     return bytes([0 if query_type == 1 else 1]) + struct.pack(">H", query_length) + reply
 
@@ -88,6 +101,7 @@ def main():
             "mx": reply_seed(15, 29, mx_reply()),
             "soa": reply_seed(15, 29, soa_reply()),
             "full_512": reply_seed(1, 29, full_reply()),
+            "tcp_long": reply_seed(1, 29, tcp_reply()),
             "question_only": reply_seed(1, 29, query(A)),
             "short": reply_seed(1, 29, HEADER),
             "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),

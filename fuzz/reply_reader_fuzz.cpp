@@ -1,6 +1,6 @@
 // Any bytes as a reply. Input: one byte that picks the query type (bit 0: MX,
 // else A), the query length as two bytes high first, then the reply (at most
-// 512 bytes; more is ignored). The reader must stay inside the received
+// 65,535 bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
 // it in the buffer must show exactly the same.
 #include <algorithm>
@@ -22,10 +22,22 @@ constexpr std::size_t kPrefixSize = 3;
 constexpr std::uint8_t kBait[] = {0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E,
                                   0x10, 0x00, 0x04, 0x0A, 0x0A, 0x0A, 0x0A, 0xC0};
 
+// The whole buffer filled with bait, made once.
+const querka::PacketBuffer& BaitBuffer() {
+    static const querka::PacketBuffer buffer = [] {
+        querka::PacketBuffer b;
+        for (std::size_t i = 0; i < b.size(); ++i) b[i] = kBait[i % sizeof kBait];
+        return b;
+    }();
+    return buffer;
+}
+
 void Read(querka::LookupStateRecord& state, querka::TextPanel& panel, const std::uint8_t* reply,
           std::size_t length, bool baitTail) {
-    for (std::size_t i = 0; i < querka::kPacketSize; ++i) {
-        state.Packet[i] = baitTail ? kBait[i % sizeof kBait] : 0;
+    if (baitTail) {
+        state.Packet = BaitBuffer();
+    } else {
+        state.Packet.fill(0);
     }
     std::memcpy(state.Packet.data(), reply, length);
     state.ReplyLength = length;

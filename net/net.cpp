@@ -1,6 +1,7 @@
 // Socket layer: Winsock 2 on Windows, BSD sockets elsewhere.
 #include "net/net.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #else
 #include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -108,6 +110,99 @@ Socket OpenUdp() {
     return Track(socket(AF_INET, SOCK_DGRAM, 0));
 }
 
+bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port) {
+    sockaddr_in sa = Endpoint(address, port);
+    return connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+}
+
+long SetReceiveBuffer(Socket s, long bytes) {
+    int size = static_cast<int>(std::min<long>(bytes, 0x7FFFFFFF));
+    setsockopt(Native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
+    int granted = 0;
+#ifdef _WIN32
+    int length = sizeof granted;
+#else
+    socklen_t length = sizeof granted;
+#endif
+    if (getsockopt(Native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length) != 0) {
+        return 0;
+    }
+    return granted;
+}
+
+namespace {
+
+bool SetBlocking(Socket s, bool blocking) {
+#ifdef _WIN32
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(Native(s), FIONBIO, &nonBlocking) == 0;
+#else
+    int flags = fcntl(Native(s), F_GETFL, 0);
+    if (flags < 0) return false;
+    flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+    return fcntl(Native(s), F_SETFL, flags) == 0;
+#endif
+}
+
+long long MicrosecondsUntil(Deadline deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Deadline::clock::now());
+    return std::max<long long>(left.count(), 0);
+}
+
+// Waits for a connect begun on a non-blocking socket; true once it is made.
+bool WaitConnected(Socket s, Deadline deadline) {
+    const long long microseconds = MicrosecondsUntil(deadline);
+#ifdef _WIN32
+    // Winsock reports a failed connect as an exception, not as writable.
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(Native(s), &writable);
+    FD_SET(Native(s), &failed);
+    timeval limit;
+    limit.tv_sec = static_cast<long>(microseconds / 1000000);
+    limit.tv_usec = static_cast<long>(microseconds % 1000000);
+    if (select(0, nullptr, &writable, &failed, &limit) <= 0 || !FD_ISSET(Native(s), &writable)) {
+        return false;
+    }
+    int error = 0;
+    int length = sizeof error;
+#else
+    pollfd pfd{Native(s), POLLOUT, 0};
+    int n;
+    do {
+        long long ms = std::min<long long>((microseconds + 999) / 1000, 0x7FFFFFFF);
+        n = poll(&pfd, 1, static_cast<int>(ms));
+    } while (n < 0 && errno == EINTR && MicrosecondsUntil(deadline) > 0);
+    if (n != 1) return false;
+    int error = 0;
+    socklen_t length = sizeof error;
+#endif
+    return getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
+           error == 0;
+}
+
+}  // namespace
+
+Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline) {
+    Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
+    if (s == kInvalidSocket) return kInvalidSocket;
+    sockaddr_in sa = Endpoint(address, port);
+    bool connected = SetBlocking(s, false);
+    if (connected && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+#ifdef _WIN32
+        connected = WSAGetLastError() == WSAEWOULDBLOCK && WaitConnected(s, deadline);
+#else
+        connected = errno == EINPROGRESS && WaitConnected(s, deadline);
+#endif
+    }
+    if (!connected || !SetBlocking(s, true)) {
+        Close(s);
+        return kInvalidSocket;
+    }
+    return s;
+}
+
 Socket ConnectTcp(std::uint32_t address, std::uint16_t port) {
     Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
     if (s == kInvalidSocket) return kInvalidSocket;
@@ -156,6 +251,31 @@ WaitResult WaitReadable(Socket s, long long microseconds) {
     return n == 0 ? WaitResult::TimedOut : WaitResult::Ready;
 }
 
+WaitResult WaitDatagram(Socket s, long long microseconds) {
+#ifdef _WIN32
+    // Windows reports the error as readable, but Wine's select never does:
+    // there it shows only as the socket's pending error (SO_ERROR). The wait
+    // goes in slices, and an error found between them ends it as Ready.
+    constexpr long long kSlice = 100000;
+    for (;;) {
+        const long long slice = std::min(microseconds, kSlice);
+        WaitResult result = WaitReadable(s, slice);
+        if (result != WaitResult::TimedOut) return result;
+        int error = 0;
+        int length = sizeof error;
+        if (getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+            error != 0) {
+            return WaitResult::Failed;
+        }
+        microseconds -= slice;
+        if (microseconds <= 0) return WaitResult::TimedOut;
+    }
+#else
+    // poll() reports the pending error (POLLERR) as ready.
+    return WaitReadable(s, microseconds);
+#endif
+}
+
 bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
             std::uint32_t address, std::uint16_t port) {
     sockaddr_in sa = Endpoint(address, port);
@@ -192,6 +312,29 @@ long Send(Socket s, const void* data, std::size_t length) {
 long Recv(Socket s, void* buffer, std::size_t capacity) {
     auto n = recv(Native(s), static_cast<char*>(buffer), Clamp(capacity), 0);
     return n < 0 ? -1 : static_cast<long>(n);
+}
+
+bool SendAll(Socket s, const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        long n = Send(s, bytes, length);
+        if (n <= 0) return false;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline) {
+    auto* bytes = static_cast<char*>(buffer);
+    while (length > 0) {
+        if (WaitReadable(s, MicrosecondsUntil(deadline)) != WaitResult::Ready) return false;
+        long n = Recv(s, bytes, length);
+        if (n <= 0) return false;  // closed early, reset or failed
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace querka::net

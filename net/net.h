@@ -3,6 +3,7 @@
 // host order.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,9 +27,20 @@ bool ResolveIPv4(const char* host, std::uint32_t* address);
 // (in any of its forms) rather than as a host name. Asks no resolver.
 bool IsAddressLiteral(const char* text);
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 Socket OpenUdp();
+// Fixes the UDP socket's peer: sends go to address:port, only its datagrams
+// are received, and an ICMP port-unreachable from it fails the next receive.
+bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port);
+// Asks for a receive buffer of `bytes`; returns what the system granted (its
+// own figure; 0 when it does not say). Linux caps the request at
+// net.core.rmem_max and reports twice what it keeps for data.
+long SetReceiveBuffer(Socket s, long bytes);
 // A TCP socket connected to address:port, or kInvalidSocket.
 Socket ConnectTcp(std::uint32_t address, std::uint16_t port);
+// The same, given up at `deadline`.
+Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline);
 void Close(Socket s);
 // Sockets opened through this layer and not yet closed.
 int OpenSocketCount();
@@ -36,6 +48,10 @@ int OpenSocketCount();
 enum class WaitResult { Ready, TimedOut, Failed };
 // Waits until `s` is readable, at most `microseconds`.
 WaitResult WaitReadable(Socket s, long long microseconds);
+// The same for a connected UDP socket, where an ICMP error such as
+// port-unreachable also ends the wait: Ready with a next receive that fails,
+// or Failed.
+WaitResult WaitDatagram(Socket s, long long microseconds);
 
 // One datagram to address:port. False when the send failed.
 bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
@@ -46,7 +62,13 @@ long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,
               std::uint32_t* fromAddress, std::uint16_t* fromPort);
 
 // Stream send/receive: bytes moved, 0 at an orderly close, -1 on failure.
+// Send on a connected UDP socket sends one datagram.
 long Send(Socket s, const void* data, std::size_t length);
 long Recv(Socket s, void* buffer, std::size_t capacity);
+// All `length` bytes, or false.
+bool SendAll(Socket s, const void* data, std::size_t length);
+// Exactly `length` bytes before `deadline`, or false (also when the peer
+// closes or resets the stream first).
+bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline);
 
 }  // namespace querka::net

@@ -14,6 +14,7 @@
 //   clock                         start the stopwatch
 //   lap "label"                   print the time since the stopwatch started: lap label 12.34 ms
 //   set ID "text"                 WM_SETTEXT to a control
+//   set-wide ID "text"            the same in its wide form: text (UTF-8 in the script) as Unicode
 //   get ID                        print a control's text
 //   expect ID "text"              the control's text now equals text
 //   wait ID "text"                wait until the control's text equals text
@@ -673,6 +674,17 @@ bool SetText(const Args& a) {
     return Ok("set " + a[1] + " \"" + Escape(a[2]) + "\"");
 }
 
+bool SetWideText(const Args& a) {
+    std::wstring wide(a[2].size() + 1, L'\0');
+    int n = MultiByteToWideChar(CP_UTF8, 0, a[2].c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    if (n <= 0) return Fail("set-wide " + a[1] + ": the text is not UTF-8");
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(Control(a[1]), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), SMTO_NORMAL,
+                             TimeoutMs, &result))
+        return Fail("set-wide " + a[1] + ": no answer");
+    return Ok("set-wide " + a[1] + " \"" + Escape(a[2]) + "\"");
+}
+
 bool GetText(const Args& a) {
     std::printf("text %s \"%s\"\n", a[1].c_str(), Escape(Text(Control(a[1]))).c_str());
     return true;
@@ -894,6 +906,7 @@ constexpr Command kCommands[] = {
     {"version", 4, false, CheckVersion},
     {"manifest", 3, false, CheckManifest},
     {"set", 3, true, SetText},
+    {"set-wide", 3, true, SetWideText},
     {"get", 2, true, GetText},
     {"expect", 3, true, ExpectText},
     {"wait", 3, true, ExpectText},

@@ -174,10 +174,11 @@ qk_start_nsd() {
 }
 
 # Starts the scripted responder (responder.py) on ADDRESS:53: MODE silent
-# reads queries and never answers.
+# reads queries and never answers. The names it is asked for go to
+# $QK_TMP/queries-ADDRESS.log.
 qk_start_responder() {
   local address="$1" mode="$2"
-  python3 "$QK_LIB_DIR/responder.py" "$address" "$mode" &
+  python3 "$QK_LIB_DIR/responder.py" "$address" "$mode" "$QK_TMP/queries-$address.log" &
   QK_PIDS+=($!)
   sleep 0.3
 }

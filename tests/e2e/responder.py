@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""A scripted DNS server for the end-to-end tests: responder.py ADDRESS MODE.
+"""A scripted DNS server for the end-to-end tests: responder.py ADDRESS MODE [LOG].
 
-Listens on ADDRESS, UDP port 53, and answers by MODE:
+Listens on ADDRESS, UDP port 53, writes the name of every query it reads to
+LOG (one line each, as it came), and answers by MODE:
   silent   reads every query and never answers
   slow-mx  answers the A query at once with an address and one mail exchanger
            (mx1.<name>, preference 10), and the MX query after 3 seconds with a
@@ -21,13 +22,18 @@ MX_DELAY = 3.0
 
 def main():
     address, mode = sys.argv[1], sys.argv[2]
+    log = open(sys.argv[3], "a", buffering=1) if len(sys.argv) > 3 else None
     sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     sock.bind((address, 53))
     while True:
         query, peer = sock.recvfrom(512)
-        if mode == "silent" or len(query) < 12:
+        if len(query) < 12:
             continue
         _, name, qtype = dnsmsg.read_question(query)
+        if log:
+            log.write(name + "\n")
+        if mode == "silent":
+            continue
         if qtype == dnsmsg.A:
             a = dnsmsg.rr(name, dnsmsg.A, bytes([192, 0, 2, 10]))
             mx1 = dnsmsg.rr(name, dnsmsg.MX, dnsmsg.mx(10, "mx1." + name))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The lookup's failures as the user meets them: the "Connection Problem" boxes
-# (read, OK pressed) with Lookup working again after each, a lookup already
+# (read, OK pressed) with Lookup working again after each, a server where
+# nothing listens ("Network Failed" at once), a lookup already
 # running ("Request in Progress", with a server that never answers), and
 # closing the window during that lookup.
 source "$(dirname "$0")/lib.sh"
@@ -34,6 +35,15 @@ sleep 300
 set IDC_SERVER "127.53.1.1"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
+
+# nothing listens on the server's port: the refusal ends the lookup at once
+set IDC_SERVER "127.53.1.9"
+click IDC_LOOKUP
+timeout 3000
+wait IDC_STATUS "Network Failed"
+timeout 10000
+expect IDC_MX_SERVERS ""
+set IDC_SERVER "127.53.1.1"
 SCRIPT
 
 # a server that never answers: the lookup runs on, and a second Lookup is refused

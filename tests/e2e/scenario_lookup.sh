@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Lookups against NSD on a private loopback: the four lists, both fields and
-# the status line; a second lookup empties what the first one left; an empty
-# Domain field; Enter and Escape do nothing while the buttons still take them;
-# after a lookup every list shows its first entries; entries go to the end of
-# a list wherever the user left the caret; Close on the system menu.
+# the status line; answers too large for a datagram, completed over TCP; a
+# name typed in Unicode goes out in A-labels; a second lookup empties what the
+# first one left; an empty Domain field; Enter and Escape do nothing while the
+# buttons still take them; after a lookup every list shows its first entries;
+# entries go to the end of a list wherever the user left the caret; Close on
+# the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 127.53.1.1
@@ -34,6 +36,30 @@ top-line IDC_ALIAS_NAMES 0
 top-line IDC_NAME_SERVERS 0
 SCRIPT
 qk_screenshot main-window "Querka 1.3"
+
+# Sixty addresses and forty mail exchangers: both replies come again over TCP.
+big_a="$(seq 1 60 | sed 's/^/198.51.100./' | paste -sd '|' | sed 's/|/\\r\\n/g')"
+big_mx="$(seq 1 40 | awk '{printf "mx%02d.big.querka.test (Preference %d)\n", $1, $1}' | paste -sd '|' | sed 's/|/\\r\\n/g')"
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_DOMAIN "big.querka.test"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "$big_mx"
+expect IDC_IP_ADDRESSES "$big_a"
+expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_NAME_SERVERS "$querka_ns"
+
+# a name typed in Unicode goes out in A-labels; the results show names as the server sent them
+set-wide IDC_DOMAIN " bücher.example "
+set IDC_SERVER "127.53.1.3"
+click IDC_LOOKUP
+wait IDC_MX_SERVERS "mx1.xn--bcher-kva.example (Preference 10)\r\nmx2.xn--bcher-kva.example (Preference 20)"
+expect IDC_IP_ADDRESSES "192.0.2.10"
+set IDC_SERVER "127.53.1.1"
+SCRIPT
+[ "$(sort -u "$QK_TMP/queries-127.53.1.3.log")" = "xn--bcher-kva.example" ] ||
+  qk_die "the responder was asked for: $(tr '\n' ' ' <"$QK_TMP/queries-127.53.1.3.log")"
+echo "ok   the query asked for xn--bcher-kva.example"
 
 qk_drive <<SCRIPT
 window "Querka 1.3"

@@ -197,6 +197,12 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     EXPECT_EQ(server.Queries().size(), 1u);
 }
 
+TEST(QuerkaCli, DefaultServerIsTheFirstIPv4One) {
+    CliRun run = RunCli({"querka.test"}, "nameserver ::1\nnameserver 127.53.0.1\nnameserver 127.53.0.9\n");
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(MaskExpires(run.out), kZoneOutput);
+}
+
 TEST(QuerkaCli, NoServerConfigured) {
     CliRun run = RunCli({"querka.test"}, "# no server here\nsearch querka.test\n");
     EXPECT_EQ(run.exitStatus, 3);

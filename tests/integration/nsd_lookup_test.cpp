@@ -20,6 +20,21 @@ const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)",
                                      "backup.mail.querka.test (Preference 20)"};
 const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11)", "ns2.querka.test (127.53.0.12)"};
 
+// big.querka.test, in the zone's order, as dig shows it over TCP.
+Entries BigAddresses() {
+    Entries entries;
+    for (int i = 1; i <= 60; ++i) entries.push_back("198.51.100." + std::to_string(i));
+    return entries;
+}
+Entries BigMailExchangers() {
+    Entries entries;
+    for (int i = 1; i <= 40; ++i) {
+        entries.push_back("mx" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".big.querka.test (Preference " +
+                          std::to_string(i) + ")");
+    }
+    return entries;
+}
+
 // Expires is checked in a time zone of the test's own.
 class NsdLookup : public TimeZoneTest {};
 
@@ -35,6 +50,8 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"ftp.querka.test", kZoneAddresses, kZoneMailExchangers, {"www.querka.test", "querka.test"},
          kZoneNameServers, ""},
         {"nomx.querka.test", {"198.51.100.7"}, {}, {}, kZoneNameServers, "hostmaster@querka.test"},
+        // Neither answer fits in 512 bytes: both come again over TCP, whole.
+        {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);

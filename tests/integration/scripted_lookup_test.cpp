@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
     };
     const Row rows[] = {
         {"longer than 512 bytes", Answer(forty), firstThirty, 512},
-        {"truncated in its second record",
+        // No TCP server completes it: it is read as far as it goes.
+        {"truncated (TC) in its second record",
          [first, second](const Bytes& q) {
              Bytes reply = Reply(q, {first, second});
              reply[2] |= 0x02;  // TC
@@ -186,6 +188,105 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
         EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.state.ReplyLength, row.replyLength);
+    }
+}
+
+// A truncated reply (TC) is asked again over TCP; whatever goes wrong there,
+// the truncated reply is read as far as it goes.
+TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
+    const Bytes first = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+    const Bytes second = Record(kQnamePtr, rr::A, {192, 0, 2, 2});
+    const Entries truncated = {"192.0.2.1"};
+    const auto whole = [&](const Bytes& q) -> std::optional<Bytes> { return Framed(Reply(q, {first, second})); };
+    struct Row {
+        const char* what;
+        std::vector<StreamScript> streams;
+        Entries addresses;
+    };
+    const Row rows[] = {
+        {"the whole reply", {whole}, {"192.0.2.1", "192.0.2.2"}},
+        {"nothing listens", {}, truncated},
+        {"closed at once", {[](const Bytes&) { return Bytes{}; }}, truncated},
+        {"closed inside the message",
+         {[&](const Bytes& q) -> std::optional<Bytes> {
+             Bytes framed = Framed(Reply(q, {first, second}));
+             framed.resize(framed.size() - 3);
+             return framed;
+         }},
+         truncated},
+        {"a length shorter than a header", {[](const Bytes&) { return Bytes{0, 5, 1, 2, 3, 4, 5}; }}, truncated},
+        {"another ID",
+         {[&](const Bytes& q) -> std::optional<Bytes> { return Framed(Changed(Reply(q, {first, second}), 1, q[1] ^ 1)); }},
+         truncated},
+        {"silent until the wait runs out", {[](const Bytes&) { return std::nullopt; }}, truncated},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server({Truncated({first, second}, 1), Answer({kGoodExchanger})}, row.streams);
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
+        EXPECT_LT(lookup.seconds, 1.0);
+        const std::vector<Bytes> datagrams = server.Queries();
+        const std::vector<Bytes> streams = server.StreamQueries();
+        ASSERT_EQ(datagrams.size(), 2u);
+        ASSERT_EQ(streams.size(), row.streams.empty() ? 0u : 1u);
+        if (!streams.empty()) {
+            // The same question under a fresh ID.
+            EXPECT_EQ(Bytes(streams[0].begin() + 2, streams[0].end()), Bytes(datagrams[0].begin() + 2, datagrams[0].end()));
+            EXPECT_NE(Bytes(streams[0].begin(), streams[0].begin() + 2), Bytes(datagrams[0].begin(), datagrams[0].begin() + 2));
+        }
+    }
+}
+
+// Connected to the server, the socket learns at once that nothing listens there.
+TEST(ScriptedLookup, ClosedPortFailsAtOnce) {
+    LookupStateRecord state;
+    TextPanel panel;
+    const auto start = Clock::now();
+    RunLookup(state, panel, "querka.test", "127.53.0.9", TimeLimit{});  // the product's 20 s
+    EXPECT_EQ(panel.Status, "Network Failed");
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+}
+
+TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
+    {
+        ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger})});
+        Lookup lookup(server, "b\xC3\xBC" "cher.example");
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+        const std::vector<Bytes> queries = server.Queries();
+        ASSERT_EQ(queries.size(), 2u);
+        EXPECT_EQ(Bytes(queries[0].begin() + 12, queries[0].end()), Question("xn--bcher-kva.example", rr::A));
+    }
+    {
+        SCOPED_TRACE("a name without an A-label form sends nothing");
+        ScriptedServer server({Answer({kGoodAddress})});
+        Lookup lookup(server, "b\xFC" "cher.example");
+        EXPECT_EQ(lookup.panel.Status, "Invalid domain name");
+        EXPECT_TRUE(server.Queries().empty());
+    }
+}
+
+// Forged datagrams (another ID) ahead of each reply: the receive buffer holds
+// the burst and each forgery is dropped; the reply is read every time.
+TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
+    constexpr int kForgeries = 300;
+    const auto flood = [](const Bytes& answer) {
+        return [answer](const Bytes& q) {
+            std::vector<Datagram> datagrams(kForgeries, Datagram{Changed(Reply(q, {kJunkAddress}), 0, q[0] ^ 0x80)});
+            datagrams.push_back({Reply(q, {answer})});
+            return datagrams;
+        };
+    };
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        ScriptedServer server({flood(kGoodAddress), flood(kGoodExchanger)});
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
     }
 }
 

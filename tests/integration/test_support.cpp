@@ -123,11 +123,34 @@ Script Answer(std::vector<Bytes> records, std::uint8_t rcode) {
     };
 }
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+Script Truncated(std::vector<Bytes> records, std::size_t keep) {
+    return [records, keep](const Bytes& query) {
+        Bytes reply = Reply(query, std::vector<Bytes>(records.begin(), records.begin() + keep));
+        reply[2] |= 0x02;  // TC
+        return std::vector<Datagram>{{reply}};
+    };
+}
+
+Bytes Framed(const Bytes& message) { return Cat({U16(static_cast<std::uint32_t>(message.size())), message}); }
+
+ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams)
+    : scripts_(std::move(scripts)), streams_(std::move(streams)) {
     sockets_[0] = BoundUdp(kScriptedAddress, 53);
     sockets_[1] = BoundUdp(kScriptedAddress, 5353);
     sockets_[2] = BoundUdp("127.53.0.3", 53);
     ready_ = sockets_[0] >= 0 && sockets_[1] >= 0 && sockets_[2] >= 0;
+    if (!streams_.empty()) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;  // the port of the last server may still be in TIME_WAIT
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(53);
+        inet_pton(AF_INET, kScriptedAddress, &sa.sin_addr);
+        ready_ = ready_ && listener_ >= 0 &&
+                 bind(listener_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
+                 listen(listener_, 4) == 0;
+    }
     if (ready_) thread_ = std::thread([this] { Serve(); });
 }
 
@@ -137,6 +160,51 @@ ScriptedServer::~ScriptedServer() {
     for (int s : sockets_) {
         if (s >= 0) close(s);
     }
+    for (int s : held_) close(s);
+    if (listener_ >= 0) close(listener_);
+}
+
+std::vector<Bytes> ScriptedServer::StreamQueries() const {
+    std::lock_guard lock(mutex_);
+    return streamQueries_;
+}
+
+// One TCP connection: its query (length field, then the message), read
+// within a second, and the script's answer.
+void ScriptedServer::ServeStream() {
+    int connection = accept(listener_, nullptr, nullptr);
+    if (connection < 0) return;
+    auto readExactly = [connection](std::uint8_t* out, std::size_t length) {
+        while (length > 0) {
+            pollfd pfd{connection, POLLIN, 0};
+            if (poll(&pfd, 1, 1000) != 1) return false;
+            ssize_t n = recv(connection, out, length, 0);
+            if (n <= 0) return false;
+            out += n;
+            length -= static_cast<std::size_t>(n);
+        }
+        return true;
+    };
+    std::uint8_t prefix[2];
+    Bytes query;
+    if (readExactly(prefix, 2)) {
+        query.resize(std::size_t{prefix[0]} << 8 | prefix[1]);
+        if (!readExactly(query.data(), query.size())) query.clear();
+    }
+    std::size_t index;
+    {
+        std::lock_guard lock(mutex_);
+        index = streamQueries_.size();
+        streamQueries_.push_back(query);
+    }
+    std::optional<Bytes> answer;
+    if (index < streams_.size()) answer = streams_[index](query);
+    if (!answer) {
+        held_.push_back(connection);
+        return;
+    }
+    send(connection, answer->data(), answer->size(), MSG_NOSIGNAL);
+    close(connection);
 }
 
 std::vector<Bytes> ScriptedServer::Queries() const {
@@ -151,8 +219,10 @@ std::vector<std::uint16_t> ScriptedServer::SourcePorts() const {
 
 void ScriptedServer::Serve() {
     while (!stop_) {
-        pollfd pfd{sockets_[0], POLLIN, 0};
-        if (poll(&pfd, 1, 20) != 1) continue;
+        pollfd pfd[2] = {{sockets_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
+        if (poll(pfd, listener_ >= 0 ? 2 : 1, 20) < 1) continue;
+        if ((pfd[1].revents & POLLIN) != 0) ServeStream();
+        if ((pfd[0].revents & POLLIN) == 0) continue;
         std::uint8_t buffer[1024];
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;

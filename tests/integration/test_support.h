@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,33 +48,48 @@ struct Datagram {
 };
 // What to send for one query; no datagram is silence.
 using Script = std::function<std::vector<Datagram>(const Bytes& query)>;
+// What to write on one TCP connection for the query it carried (without its
+// length field), before closing it; nullopt keeps it open and silent.
+using StreamScript = std::function<std::optional<Bytes>(const Bytes& query)>;
 
-// Answers the n-th query it receives with scripts[n]; silent after the last.
+// Answers the n-th query it receives over UDP with scripts[n], and the query
+// on the n-th TCP connection with streams[n]; silent after the last. Without
+// streams nothing listens on TCP port 53, and a connection is refused.
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::vector<Script> scripts);
+    explicit ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams = {});
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     bool Ready() const { return ready_; }
     std::vector<Bytes> Queries() const;
+    std::vector<Bytes> StreamQueries() const;
     std::vector<std::uint16_t> SourcePorts() const;
 
 private:
     void Serve();
+    void ServeStream();
 
     std::vector<Script> scripts_;
+    std::vector<StreamScript> streams_;
     int sockets_[3] = {-1, -1, -1};
+    int listener_ = -1;
+    std::vector<int> held_;  // connections kept open and silent
     bool ready_ = false;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::vector<Bytes> queries_;
+    std::vector<Bytes> streamQueries_;
     std::vector<std::uint16_t> ports_;
     std::thread thread_;
 };
 
 // The reply to each query, in order: A reply first, MX reply second.
 Script Answer(std::vector<Bytes> records, std::uint8_t rcode = 0);
+// The same reply with TC set, cut behind its first `keep` records.
+Script Truncated(std::vector<Bytes> records, std::size_t keep);
+// A message behind its two-byte length, as TCP carries it.
+Bytes Framed(const Bytes& message);
 
 }  // namespace querka::test

@@ -89,13 +89,21 @@ TEST_F(LookupCommandTest, RefusalsStartNothingAndKeepTheResults) {
         const char* status;
     };
     const std::string longLabel(64, 'a');
+    std::string longUnicodeLabel;
+    for (int i = 0; i < 60; ++i) longUnicodeLabel += "\xC3\xBC";  // 60 times u-umlaut
+    longUnicodeLabel += ".example";
     const Row rows[] = {
         {"", false, "Please select a domain"},
         {"", true, "Please select a domain"},
+        {" \t ", false, "Please select a domain"},
         {"example.com", true, "Request in Progress"},
         {"example..com", false, "Invalid domain name"},
         {".example.com", false, "Invalid domain name"},
         {longLabel.c_str(), false, "Invalid domain name"},
+        // Names with characters outside ASCII that have no A-label form.
+        {"b\xFC" "cher.example", false, "Invalid domain name"},  // Latin-1, not UTF-8
+        {longUnicodeLabel.c_str(), false, "Invalid domain name"},  // its A-label is over 63
+        {"a\xE2\x80\xAE" "b.example", false, "Invalid domain name"},  // a direction override
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
@@ -107,6 +115,27 @@ TEST_F(LookupCommandTest, RefusalsStartNothingAndKeepTheResults) {
         EXPECT_EQ(panel.Status, row.status);
         EXPECT_EQ(state.LookupInProgress.load(), row.running);
         ExpectResults(panel, "old");
+    }
+}
+
+// The name as it goes out: blanks around it trimmed, plain ASCII as typed,
+// anything else in A-labels.
+TEST_F(LookupCommandTest, DomainAsSent) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"  acme.test \t", "acme.test"},
+        {"WWW.Example.COM", "WWW.Example.COM"},
+        {"b\xC3\xBC" "cher.example", "xn--bcher-kva.example"},
+        {"B\xC3\xBC" "cher.example.", "xn--bcher-kva.example."},
+        {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example", "xn--e1afmkfd.example"},
+        {"\tm\xC3\xBCnchen.test ", "xn--mnchen-3ya.test"},
+    };
+    for (const auto& [typed, sent] : rows) {
+        SCOPED_TRACE(typed);
+        state.LookupInProgress = false;
+        panel.DomainInput = typed;
+        Run(CountStart);
+        EXPECT_EQ(panel.Status, "Sending Request");
+        EXPECT_STREQ(state.DomainText.data(), sent);
     }
 }
 

@@ -198,6 +198,23 @@ TEST(ReplyReader, RecordsAsTheyCome) {
                         {{}, {"nnn.example.com (198.51.100.5)"}, {"nnn.example.com"}, {}, "", false}});
     }
     {
+        // A reply over TCP: a hundred addresses, then names and a glue
+        // record whose pointers lead past the first 512 bytes.
+        Message r = ExampleReply();
+        std::vector<std::string> addresses;
+        for (std::uint8_t i = 0; i < 100; ++i) {
+            r.Rr(kQnamePtr, rr::A, {10, 0, 0, i});
+            addresses.push_back("10.0.0." + std::to_string(i));
+        }
+        const std::size_t ns = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'n'), kQnamePtr}));
+        EXPECT_GE(ns, 1024u);
+        r.Rr(kQnamePtr, rr::MX, Mx(5, Ptr(ns)));
+        r.Rr(Ptr(ns), rr::A, {198, 51, 100, 5});
+        rows.push_back({"a message longer than 512 bytes", r.bytes, kTypeA,
+                        {addresses, {"nnn.example.com (198.51.100.5)"}, {}, {"nnn.example.com (Preference 5)"},
+                         "", true}});
+    }
+    {
         Message r = ExampleReply();
         const std::size_t ns1 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
         const std::size_t ns2 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'b'), kQnamePtr}));
@@ -437,7 +454,7 @@ TEST_F(ReaderTest, ReplyFillingTheWholeBuffer) {
 
     // A length beyond the buffer is taken as the buffer's end.
     panel.ClearResults();
-    state.ReplyLength = 4096;
+    state.ReplyLength = kPacketSize + 4096;
     ResponseReader(state, panel);
     EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
 }
