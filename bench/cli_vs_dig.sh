@@ -52,7 +52,7 @@ commands = {
     # The same two exchanges by a static C program that reads no record.
     "floor": [floor, name, server],
     "dig": ["dig", "@" + server, name, "A", name, "MX", "+tries=1"],
-    # What starting any program costs here: the floor under both figures.
+    # What starting any (dynamically linked) program costs here.
     "true": ["true"],
 }
 times = {label: [] for label in commands}

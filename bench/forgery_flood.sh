@@ -42,7 +42,7 @@ flood = {"count": 0}
 
 def forgeries_for(query):
     """Three datagrams that are not the reply: another ID, another question, QR clear."""
-    _, name, qtype = dnsmsg.read_question(query)
+    _, name, _ = dnsmsg.read_question(query)
     reply = dnsmsg.reply(query, [dnsmsg.rr(name, dnsmsg.A, JUNK)])
     other_id, other_name, qr_clear = bytearray(reply), bytearray(reply), bytearray(reply)
     other_id[0] ^= 0x5A

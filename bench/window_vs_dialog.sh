@@ -9,9 +9,9 @@
 #
 # A round is timed by the end-to-end driver from its BM_CLICK on the program's
 # Lookup button until the last list holds its full text (polled every
-# millisecond) and the window has painted what was pending. Needs the win64 build (Querka.exe, trivial_dialog.exe,
-# qk-driver.exe) and the right to make namespaces; makes the end-to-end
-# tests' Wine prefix when it is missing.
+# millisecond) and the window has painted what was pending. Needs the win64
+# build (Querka.exe, trivial_dialog.exe, qk-driver.exe) and the right to make
+# namespaces; makes the end-to-end tests' Wine prefix when it is missing.
 set -euo pipefail
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 rounds="${1:-40}"

@@ -3,8 +3,9 @@
 
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A and MX queries for example.com, an SOA reply, a reply that fills the
-512 bytes of a datagram, a longer reply as TCP brings it, the names the query builder must accept or refuse,
-and update-server replies with and without their tags.
+512 bytes of a datagram, a longer reply as TCP brings it, the names the query
+builder must accept or refuse, and update-server replies with and without
+their tags.
 """
 import os
 import struct

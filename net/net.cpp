@@ -115,19 +115,9 @@ bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port) {
     return connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-long SetReceiveBuffer(Socket s, long bytes) {
+void SetReceiveBuffer(Socket s, long bytes) {
     int size = static_cast<int>(std::min<long>(bytes, 0x7FFFFFFF));
     setsockopt(Native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
-    int granted = 0;
-#ifdef _WIN32
-    int length = sizeof granted;
-#else
-    socklen_t length = sizeof granted;
-#endif
-    if (getsockopt(Native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length) != 0) {
-        return 0;
-    }
-    return granted;
 }
 
 namespace {
@@ -274,14 +264,6 @@ WaitResult WaitDatagram(Socket s, long long microseconds) {
     // poll() reports the pending error (POLLERR) as ready.
     return WaitReadable(s, microseconds);
 #endif
-}
-
-bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
-            std::uint32_t address, std::uint16_t port) {
-    sockaddr_in sa = Endpoint(address, port);
-    auto sent = sendto(Native(s), reinterpret_cast<const char*>(data), Clamp(length), kSendFlags,
-                       reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
-    return sent >= 0 && static_cast<std::size_t>(sent) == length;
 }
 
 long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,

@@ -33,10 +33,9 @@ Socket OpenUdp();
 // Fixes the UDP socket's peer: sends go to address:port, only its datagrams
 // are received, and an ICMP port-unreachable from it fails the next receive.
 bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port);
-// Asks for a receive buffer of `bytes`; returns what the system granted (its
-// own figure; 0 when it does not say). Linux caps the request at
-// net.core.rmem_max and reports twice what it keeps for data.
-long SetReceiveBuffer(Socket s, long bytes);
+// Asks for a receive buffer of `bytes`; the system grants what it will
+// (Linux caps the request at net.core.rmem_max).
+void SetReceiveBuffer(Socket s, long bytes);
 // A TCP socket connected to address:port, or kInvalidSocket.
 Socket ConnectTcp(std::uint32_t address, std::uint16_t port);
 // The same, given up at `deadline`.
@@ -53,9 +52,6 @@ WaitResult WaitReadable(Socket s, long long microseconds);
 // or Failed.
 WaitResult WaitDatagram(Socket s, long long microseconds);
 
-// One datagram to address:port. False when the send failed.
-bool SendTo(Socket s, const std::uint8_t* data, std::size_t length,
-            std::uint32_t address, std::uint16_t port);
 // One datagram, cut to `capacity` bytes. Returns the bytes stored (0..capacity)
 // or -1 when the receive failed; the sender is stored on success.
 long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,

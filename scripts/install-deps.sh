@@ -43,31 +43,36 @@ if installed "$emulator" &&
   emulator_ok=yes
 fi
 
+# Adds bookworm-backports as a source, on the release's own mirror, unless
+# apt has it already. apt knows its sources' mirrors only once it has read
+# their lists.
+add_backports() {
+  grep -rqs bookworm-backports /etc/apt/sources.list /etc/apt/sources.list.d/ && return 0
+  bookworm_mirror() {
+    apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}'
+  }
+  local mirror
+  mirror="$(bookworm_mirror)"
+  if [ -z "$mirror" ]; then
+    $SUDO apt-get update -qq
+    mirror="$(bookworm_mirror)"
+  fi
+  : "${mirror:=http://deb.debian.org/debian/}"
+  printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$mirror" | $SUDO tee /etc/apt/sources.list.d/bookworm-backports.sources >/dev/null
+}
+
 if ((${#missing[@]})) || [ "$emulator_ok" = no ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
-  target="$emulator"
-  codename="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
-  if [ "$codename" = bookworm ]; then
-    target="$emulator/bookworm-backports"
-    backports=/etc/apt/sources.list.d/bookworm-backports.sources
-    if [ ! -f "$backports" ]; then
-      # The same mirror as the release itself.
-      # apt knows its sources' mirrors only once it has read their lists.
-      bookworm_mirror() {
-        apt-get indextargets --format '$(REPO_URI) $(RELEASE)' | awk '$2 == "bookworm" {print $1; exit}'
-      }
-      mirror="$(bookworm_mirror)"
-      if [ -z "$mirror" ]; then
-        $SUDO apt-get update -qq
-        mirror="$(bookworm_mirror)"
-      fi
-      : "${mirror:=http://deb.debian.org/debian/}"
-      printf 'Types: deb\nURIs: %s\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        "$mirror" | $SUDO tee "$backports" >/dev/null
+  if [ "$emulator_ok" = no ]; then
+    if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+      add_backports
+      missing+=("$emulator/bookworm-backports")
+    else
+      missing+=("$emulator")
     fi
   fi
-  [ "$emulator_ok" = yes ] || missing+=("$target")
   echo "install-deps: installing ${missing[*]}"
   $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi

@@ -2,8 +2,8 @@
 # Installs what is missing, builds Querka and starts the Windows program under
 # Wine on this display. The Wine prefix lives in $QUERKA_WINEPREFIX (default
 # ${XDG_DATA_HOME:-~/.local/share}/querka-wine) and is made on first use.
-# Without a display, shows the console program's usage instead; a display that
-# cannot be opened is an error (exit status 1).
+# Without a display it shows the console program's usage instead; with none,
+# or with one that cannot be opened, it exits with status 1.
 #
 # The first start installs packages, builds both programs and makes the Wine
 # prefix (about 80 s) and says what it is doing; later starts are silent
@@ -58,7 +58,7 @@ fi
 build win64 Querka
 
 wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
+[ -x "$wine" ] || { say "no $wine (scripts/install-deps.sh installs wine64)"; exit 1; }
 export WINEPREFIX="${QUERKA_WINEPREFIX:-${XDG_DATA_HOME:-$HOME/.local/share}/querka-wine}"
 # Wine's own diagnostics stay on: they say when it cannot open the display.
 export WINEDEBUG="${WINEDEBUG:--all,err+winediag}" WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"

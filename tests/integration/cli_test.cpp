@@ -115,13 +115,16 @@ const char* const kZoneOutput =
     "  ns1.querka.test (127.53.0.11)\n"
     "  ns2.querka.test (127.53.0.12)\n";
 
-const char* const kEmptyResults =
-    "Expires: \n"
-    "NS Admin: \n"
-    "IP Addresses:\n"
-    "MX Servers:\n"
-    "Alias Names:\n"
-    "Name Servers:\n";
+// What querka-cli prints when no reply was read: the status and empty results.
+std::string NoResults(const std::string& status) {
+    return "Status: " + status + "\n" +
+           "Expires: \n"
+           "NS Admin: \n"
+           "IP Addresses:\n"
+           "MX Servers:\n"
+           "Alias Names:\n"
+           "Name Servers:\n";
+}
 
 const std::string kUsageText = "Usage: querka-cli DOMAIN [SERVER]\n";
 
@@ -144,20 +147,20 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
          "  ns1.querka.test (127.53.0.11)\n  ns2.querka.test (127.53.0.12)\n",
          ""},
         // The server's answer is an error: the window's text, and its code on stderr.
-        {{"missing.querka.test", "127.53.0.1"}, 1, std::string("Status: Lookup Failed\n") + kEmptyResults,
+        {{"missing.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
          "querka-cli: the server answered NXDOMAIN\n"},
         // Names that the Lookup command refuses.
-        {{"a..b", "127.53.0.1"}, 1, std::string("Status: Invalid domain name\n") + kEmptyResults, ""},
-        {{"", "127.53.0.1"}, 1, std::string("Status: Please select a domain\n") + kEmptyResults, ""},
+        {{"a..b", "127.53.0.1"}, 1, NoResults("Invalid domain name"), ""},
+        {{"", "127.53.0.1"}, 1, NoResults("Please select a domain"), ""},
         // No server to ask.
-        {{"querka.test", "300.1.2.3"}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+        {{"querka.test", "300.1.2.3"}, 3, NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
-        {{"querka.test", "nosuch.querka.test"}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+        {{"querka.test", "nosuch.querka.test"}, 3, NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
-        {{"querka.test", ""}, 3, std::string("Status: Sending Request\n") + kEmptyResults,
+        {{"querka.test", ""}, 3, NoResults("Sending Request"),
          "Connection Problem: Please enter a valid server address\n"},
         // Options end at "--": what follows is the domain, whatever it looks like.
-        {{"--", "-h.querka.test", "127.53.0.1"}, 1, std::string("Status: Lookup Failed\n") + kEmptyResults,
+        {{"--", "-h.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
          "querka-cli: the server answered NXDOMAIN\n"},
     };
     for (const Row& row : rows) {
@@ -178,7 +181,7 @@ TEST(QuerkaCli, ResponseCodesByName) {
         ASSERT_TRUE(server.Ready());
         CliRun run = RunCli({"querka.test", kScriptedAddress});
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.out, std::string("Status: Lookup Failed\n") + kEmptyResults);
+        EXPECT_EQ(run.out, NoResults("Lookup Failed"));
         EXPECT_EQ(run.err, "querka-cli: the server answered " + name + "\n");
     }
 }
@@ -189,7 +192,7 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     ASSERT_TRUE(server.Ready());
     CliRun run = RunCli({"querka.test", kScriptedAddress});
     EXPECT_EQ(run.exitStatus, 3);
-    EXPECT_EQ(run.out, std::string("Status: Server Failed to Respond\n") + kEmptyResults);
+    EXPECT_EQ(run.out, NoResults("Server Failed to Respond"));
     EXPECT_EQ(run.err, "");
     // Start-up takes a few hundredths of a second even under the sanitizers;
     // polling the worker over the wait took about 2 seconds.

@@ -75,7 +75,8 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
 
     std::array<std::uint8_t, 600> sent;
     for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
-    ASSERT_TRUE(net::SendTo(s, sent.data(), sent.size(), kLoopback, port));
+    ASSERT_TRUE(net::ConnectUdp(s, kLoopback, port));
+    ASSERT_EQ(net::Send(s, sent.data(), sent.size()), 600);
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     std::array<std::uint8_t, 1024> echo;

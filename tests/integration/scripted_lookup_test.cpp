@@ -17,6 +17,7 @@ using Entries = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
 const Bytes kGoodAddress = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+const Bytes kSecondAddress = Record(kQnamePtr, rr::A, {192, 0, 2, 2});
 const Bytes kJunkAddress = Record(kQnamePtr, rr::A, {203, 0, 113, 66});
 const Bytes kGoodExchanger = Record(kQnamePtr, rr::MX, Mx(5, Name("mx.querka.test")));
 const Bytes kJunkExchanger = Record(kQnamePtr, rr::MX, Mx(1, Name("junk.querka.test")));
@@ -152,8 +153,8 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
         forty.push_back(Record(kQnamePtr, rr::A, {10, 0, 0, i}));
         if (i < 30) firstThirty.push_back("10.0.0." + std::to_string(i));
     }
-    const Bytes first = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
-    const Bytes second = Record(kQnamePtr, rr::A, {192, 0, 2, 2});
+    const Bytes& first = kGoodAddress;
+    const Bytes& second = kSecondAddress;
     const Bytes aaaa = Record(kQnamePtr, rr::AAAA, Bytes(16, 0x20));
     const Bytes txt = Record(kQnamePtr, rr::TXT, {5, 'h', 'e', 'l', 'l', 'o'});
 
@@ -194,8 +195,8 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
 // A truncated reply (TC) is asked again over TCP; whatever goes wrong there,
 // the truncated reply is read as far as it goes.
 TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
-    const Bytes first = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
-    const Bytes second = Record(kQnamePtr, rr::A, {192, 0, 2, 2});
+    const Bytes& first = kGoodAddress;
+    const Bytes& second = kSecondAddress;
     const Entries truncated = {"192.0.2.1"};
     const auto whole = [&](const Bytes& q) -> std::optional<Bytes> { return Framed(Reply(q, {first, second})); };
     struct Row {

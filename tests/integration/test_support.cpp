@@ -13,10 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace querka::test {
 
@@ -24,13 +22,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int BoundUdp(const char* address, std::uint16_t port) {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
+sockaddr_in Ipv4(const char* address, std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(port);
     inet_pton(AF_INET, address, &sa.sin_addr);
+    return sa;
+}
+
+int BoundUdp(const char* address, std::uint16_t port) {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    const sockaddr_in sa = Ipv4(address, port);
     if (bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         close(s);
         return -1;
@@ -43,10 +46,7 @@ bool NsdAnswers() {
     int s = BoundUdp("127.0.0.1", 0);
     if (s < 0) return false;
     const Bytes soa = Cat({Header(0x1234, 0), Question("querka.test", rr::SOA)});
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(53);
-    inet_pton(AF_INET, kNsdAddress, &to.sin_addr);
+    const sockaddr_in to = Ipv4(kNsdAddress, 53);
     sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd pfd{s, POLLIN, 0};
     std::uint8_t reply[512];
@@ -143,10 +143,7 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamSc
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         const int reuse = 1;  // the port of the last server may still be in TIME_WAIT
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(53);
-        inet_pton(AF_INET, kScriptedAddress, &sa.sin_addr);
+        const sockaddr_in sa = Ipv4(kScriptedAddress, 53);
         ready_ = ready_ && listener_ >= 0 &&
                  bind(listener_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
                  listen(listener_, 4) == 0;

@@ -63,8 +63,9 @@ struct Message {
 };
 
 // The reply to the A query for example.com up to its question: ID 1234,
-// flags 8180, one question and no counted records; 29 bytes, the length of
-// that query, with QNAME at offset 12.
+// flags 8180, one question and no counted records; kExampleQueryLength
+// bytes, the length of that query, with QNAME at offset 12.
+inline constexpr std::uint16_t kExampleQueryLength = 29;
 Message ExampleReply();
 
 // The reply to `query`: its ID and question, QR and AA set, RD as the query

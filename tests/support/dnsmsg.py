@@ -1,5 +1,5 @@
 """DNS messages for the test scripts: the builders that the scripted responder
-of the end-to-end tests and the fuzz corpus writer share.
+of the end-to-end tests, the fuzz corpus writer and the forgery benchmark share.
 
 Names are given dotted ("mail.example.com") or as bytes already in wire form
 (a compression pointer, say). Every record is of class IN.

@@ -64,7 +64,7 @@ struct Bench {
         std::copy(reply.begin(), reply.end(), state.Packet.begin());
         state.ReplyLength = std::min(length, reply.size());
         state.QueryType = queryType;
-        state.QueryLength = 29;
+        state.QueryLength = kExampleQueryLength;
         state.ServerAddress = 0xC0000235;  // 192.0.2.53
         const int before = panel.repliesRead;
         ResponseReader(state, panel);

@@ -28,7 +28,7 @@ void Read(LookupStateRecord& state, TextPanel& panel, const Message& m,
     std::copy(m.bytes.begin(), m.bytes.end(), state.Packet.begin());
     state.ReplyLength = m.bytes.size();
     state.QueryType = kTypeA;
-    state.QueryLength = 29;
+    state.QueryLength = kExampleQueryLength;
     state.ServerAddress = server;
     ResponseReader(state, panel);
 }
@@ -73,7 +73,6 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
 using ExpiresTextTest = TimeZoneTest;
 
 TEST_F(ExpiresTextTest, LastAddressWinsWhenTtlsComeBack) {
-    UseZone(kPlus0530);
     Message m = ExampleReply();
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 60);
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 2}, 7200);
