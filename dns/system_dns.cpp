@@ -113,10 +113,10 @@ NameServerRead ReadSystemNameServer(char* out, std::size_t capacity, const char*
         if (text.empty() || blanks.find(text.front()) == std::string_view::npos) continue;
         text.remove_prefix(std::min(text.find_first_not_of(blanks), text.size()));
         found = text.substr(0, text.find_first_of(" \t\r\n#;"));
-        // The lookup asks IPv4 servers only, as the Windows program's
-        // discovery sees them: an IPv6 server is passed over.
-        std::uint32_t address = 0;
-        if (!net::ParseDottedAddress(found, &address)) found = {};
+        // A line that names no address is passed over, as the system's
+        // resolver passes it over.
+        net::Address address;
+        if (!net::ParseAddress(found, &address)) found = {};
     }
     CopyBounded(found, out, capacity);
     std::fclose(file);

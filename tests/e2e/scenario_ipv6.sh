@@ -25,7 +25,11 @@ click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
 expect IDC_STATUS "Results From ::1"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
+SCRIPT
+qk_screenshot ipv6-window "Querka 1.3"
 
+qk_drive <<SCRIPT
+window "Querka 1.3"
 # both answers come again over TCP, to the same IPv6 address
 set IDC_DOMAIN "big.querka.test"
 set IDC_SERVER "0:0:0:0:0:0:0:1"

@@ -132,7 +132,7 @@ TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
         TextPanel panel;
         RunLookup(state, panel, "querka.test", server);
         EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
-        EXPECT_EQ(state.ServerAddress, 0x7F350001u);
+        EXPECT_EQ(state.ServerAddress, net::IPv4Address(0x7F350001));
         EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
         EXPECT_TRUE(panel.Messages.empty());
     }

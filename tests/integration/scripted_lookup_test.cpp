@@ -304,7 +304,7 @@ TEST(ScriptedLookup, BothQueriesLeaveFromOneSocketForTheSameServer) {
     EXPECT_EQ(QueryType(queries[1]), kTypeMX);
     const std::vector<std::uint16_t> ports = server.SourcePorts();
     EXPECT_EQ(ports[0], ports[1]);
-    EXPECT_EQ(lookup.state.ServerAddress, kScriptedIp);
+    EXPECT_EQ(lookup.state.ServerAddress, net::IPv4Address(kScriptedIp));
 }
 
 // The window carries out each panel operation on the user-interface thread,
