@@ -145,8 +145,9 @@ window "About Querka"
 clock
 post-click IDC_PROGRAM_UPDATE
 timeout 15000
-box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
+box-shows "Unable to connect"
 lap "error box"
+box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
 DRIVE
 [ -s "$QK_TMP/trickle.log" ] || qk_die "the update check never reached the trickling server"
 ms="$(awk '$1 == "lap" {print int($(NF - 1))}' "$QK_TMP/trickle.out")"
