@@ -163,6 +163,8 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         {{"querka.test", "[::1]"}, 3, NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
         {{"querka.test", "fd00:53::9"}, 3, NoResults("Network Failed"), ""},
+        // A link-local address needs its zone: the system cannot send to it.
+        {{"querka.test", "fe80::53"}, 3, NoResults("Network Failed"), ""},
         {{"querka.test", ""}, 3, NoResults("Sending Request"),
          "Connection Problem: Please enter a valid server address\n"},
         // Options end at "--": what follows is the domain, whatever it looks like.

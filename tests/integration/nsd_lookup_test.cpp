@@ -87,10 +87,11 @@ TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     EXPECT_EQ(panel.NsAdmin, "");
 }
 
-// The test server over IPv6, at its loopback and at a unique-local address,
-// typed in any text form or reached by a host name with only an IPv6 address
-// (in the test hosts file). Each reply of big.querka.test comes again whole
-// over TCP, to the same address.
+// The test server over IPv6, at its loopback, at a unique-local address and
+// at a link-local one with its zone (by name or number: the loopback is
+// interface 1), typed in any text form or reached by a host name with only
+// an IPv6 address (in the test hosts file). Each reply of big.querka.test
+// comes again whole over TCP, to the same address.
 TEST_F(NsdLookup, ServerAtAnIPv6Address) {
     struct Row {
         const char* server;
@@ -103,6 +104,8 @@ TEST_F(NsdLookup, ServerAtAnIPv6Address) {
         {"fd00:53::1", "fd00:53::1"},
         {"FD00:0053:0000:0000:0000:0000:0000:0001", "fd00:53::1"},
         {"dns6.querka.test", "fd00:53::1"},
+        {"fe80::53%lo", "fe80::53%lo"},
+        {"FE80:0::53%1", "fe80::53%lo"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.server);

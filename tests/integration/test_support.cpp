@@ -71,8 +71,8 @@ public:
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             // The script ends by running NSD in its place: pid_ is NSD's.
-            const std::string addresses =
-                std::string(kNsdAddress) + "," + kNsdLoopback6 + "," + kNsdUniqueLocal;
+            const std::string addresses = std::string(kNsdAddress) + "," + kNsdLoopback6 + "," +
+                                          kNsdUniqueLocal + "," + kNsdLinkLocal;
             execl("/bin/sh", "sh", QK_NSD_SCRIPT, addresses.c_str(), folder, QK_NSD,
                   static_cast<char*>(nullptr));
             _exit(127);
