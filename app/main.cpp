@@ -39,5 +39,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     InitCommonControlsEx(&controls);
 
     DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialog, 0);
-    return 0;
+
+    // The window is closed, but a lookup's worker may still run: it is never
+    // waited for, and it writes the panel's held texts (window_panel.cpp).
+    // Returning from here would enter the C runtime's exit, which destroys
+    // those texts while the worker may still be appending to them.
+    // ExitProcess ends every other thread before any clean-up of the process
+    // runs, so nothing the worker touches is destroyed under it.
+    ExitProcess(0);
 }

@@ -15,10 +15,12 @@ extern WindowIcons Icons;
 extern HWND MainWindow;
 
 // The result controls of the main window. Safe to call from the worker
-// thread: the status line and the message boxes show at once, through
-// messages that Windows carries out on the window's own thread; what a reply
-// gives the lists and fields is held, and shown with one message when the
-// reply has been read (ReplyRead).
+// thread: the status line is set, and the Domain and server fields are
+// read, through messages that Windows carries out on the window's own thread
+// while the worker waits; a message box runs on the worker's own thread,
+// owned by the main window, and the worker goes on when it is closed; what a
+// reply gives the lists and fields is held, and shown with one message when
+// the reply has been read (ReplyRead).
 class WindowPanel final : public ResultPanel {
 public:
     void AppendEntry(ListId list, const char* text) override;

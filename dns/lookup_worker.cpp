@@ -8,6 +8,7 @@
 
 #include "dns/query.h"
 #include "dns/reply_reader.h"
+#include "net/address.h"
 #include "text/text.h"
 
 namespace querka {
@@ -29,42 +30,10 @@ bool IsOtherAddressForm(std::string_view text, const char* terminated) {
     return net::IsAddressLiteral(terminated);
 }
 
-}  // namespace
-
-// Stricter than inet_addr() and the resolver, which also take "10.1",
-// "2130706433", hexadecimal and octal parts: there "010" would be 8 and
-// "10.1" would be 10.0.0.1, an address nobody typed. Only the plain four
-// parts are an address here, each read as decimal whatever its leading zeros.
-bool ParseDottedAddress(std::string_view text, std::uint32_t* address) {
-    if (text.ends_with('.')) text.remove_suffix(1);
-    std::uint32_t result = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (text.empty() || text.front() != '.') return false;
-            text.remove_prefix(1);
-        }
-        std::size_t digits = 0;
-        std::uint32_t octet = 0;
-        while (digits < text.size() && IsDigit(text[digits])) {
-            octet = octet * 10 + static_cast<std::uint32_t>(text[digits] - '0');
-            if (octet > 255) return false;
-            ++digits;
-        }
-        if (digits == 0) return false;
-        text.remove_prefix(digits);
-        result = result << 8 | octet;
-    }
-    if (!text.empty()) return false;
-    *address = result;
-    return true;
-}
-
-namespace {
-
 // ResolveServer for a text that has no blanks around it.
 bool ResolveTrimmedServer(std::string_view text, std::uint32_t* address) {
     if (text.empty() || text.size() >= kDomainTextSize) return false;
-    if (ParseDottedAddress(text, address)) return true;
+    if (net::ParseDottedAddress(text, address)) return true;
     std::array<char, kDomainTextSize> host{};
     CopyBounded(text, host.data(), host.size());
     if (IsOtherAddressForm(text, host.data())) return false;
@@ -130,9 +99,7 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
     state.ReplyLength = 0;
 
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-            deadline - net::Deadline::clock::now());
-        switch (net::WaitDatagram(socket, std::max<long long>(left.count(), 0))) {
+        switch (net::WaitDatagram(socket, deadline)) {
         case net::WaitResult::TimedOut: return ExchangeResult::TimedOut;
         case net::WaitResult::Failed: return ExchangeResult::Failed;
         case net::WaitResult::Ready: break;
@@ -175,7 +142,7 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
     bool answered = false;
     net::Socket socket = net::ConnectTcp(state.ServerAddress, kDnsPort, deadline);
     std::uint8_t prefix[2];
-    if (socket != net::kInvalidSocket && net::SendAll(socket, sent.data(), 2 + length) &&
+    if (socket != net::kInvalidSocket && net::SendAll(socket, sent.data(), 2 + length, deadline) &&
         net::RecvExactly(socket, prefix, sizeof prefix, deadline)) {
         // Any 16-bit length fits the buffer; a message shorter than a header
         // is no reply.

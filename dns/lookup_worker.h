@@ -16,10 +16,6 @@ namespace querka {
 // last act. Normally run on the thread that LookupCommand starts.
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 
-// A strict dotted quad: four decimal numbers 0..255 (leading zeros allowed),
-// and at most one dot behind the last. Nothing else is an address.
-bool ParseDottedAddress(std::string_view text, std::uint32_t* address);
-
 // The server text (blanks around it ignored) as an IPv4 address: a dotted
 // quad as typed, otherwise the first IPv4 address of the host name. Fails for
 // an empty text, for any other numeric form and for a name that resolves to

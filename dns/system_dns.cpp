@@ -14,7 +14,7 @@
 #include <iphlpapi.h>
 #endif
 
-#include "dns/lookup_worker.h"
+#include "net/address.h"
 #include "text/text.h"
 
 namespace querka {
@@ -64,7 +64,7 @@ NameServerRead ReadSystemNameServer(char* out, std::size_t capacity, const char*
         // The lookup asks IPv4 servers only, as the Windows program's
         // discovery sees them: an IPv6 server is passed over.
         std::uint32_t address = 0;
-        if (!ParseDottedAddress(found, &address)) found = {};
+        if (!net::ParseDottedAddress(found, &address)) found = {};
     }
     CopyBounded(found, out, capacity);
     std::fclose(file);

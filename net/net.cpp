@@ -59,6 +59,93 @@ IoLength Clamp(std::size_t length) {
 #endif
 }
 
+bool SetNonBlocking(Socket s) {
+#ifdef _WIN32
+    u_long nonBlocking = 1;
+    return ioctlsocket(Native(s), FIONBIO, &nonBlocking) == 0;
+#else
+    int flags = fcntl(Native(s), F_GETFL, 0);
+    return flags >= 0 && fcntl(Native(s), F_SETFL, flags | O_NONBLOCK) == 0;
+#endif
+}
+
+// Whether a connect on a non-blocking socket has begun and goes on without us.
+bool ConnectPending() {
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EINPROGRESS;
+#endif
+}
+
+// Whether a send or receive on a non-blocking socket failed only because the
+// socket was not ready after all (or, outside Windows, because a signal came
+// first): it is tried again after the next wait.
+bool NotReadyYet() {
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+#endif
+}
+
+// Whether the socket holds an error that no call has reported yet (a failed
+// connect, an ICMP error on a datagram socket). Reading it clears it.
+bool HasPendingError(Socket s) {
+    int error = 0;
+#ifdef _WIN32
+    int length = sizeof error;
+#else
+    socklen_t length = sizeof error;
+#endif
+    return getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+           error != 0;
+}
+
+long long MicrosecondsUntil(Deadline deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Deadline::clock::now());
+    return std::max<long long>(left.count(), 0);
+}
+
+enum class Readiness { Readable, Writable };
+
+// The one wait of the layer: until `s` is readable (data, a close or an
+// error to read) or writable (room to send, or a connect that has ended),
+// or until `deadline`. Each round asks the system for the time left, so a
+// round that ends early, cut short by a signal (EINTR) or by a timer that
+// runs a little fast, is followed by one for the rest, and the wait never
+// ends before its deadline nor runs past it.
+WaitResult Wait(Socket s, Readiness want, Deadline deadline) {
+    for (;;) {
+        const long long microseconds = MicrosecondsUntil(deadline);
+#ifdef _WIN32
+        // Winsock reports a connect that failed in the exception set, not
+        // as writable. A select is never interrupted by a signal here.
+        const bool readable = want == Readiness::Readable;
+        fd_set ready, failed;
+        FD_ZERO(&ready);
+        FD_ZERO(&failed);
+        FD_SET(Native(s), &ready);
+        FD_SET(Native(s), &failed);
+        timeval limit;
+        limit.tv_sec = static_cast<long>(microseconds / 1000000);
+        limit.tv_usec = static_cast<long>(microseconds % 1000000);
+        const int n = select(0, readable ? &ready : nullptr, readable ? nullptr : &ready,
+                             readable ? nullptr : &failed, &limit);
+        if (n < 0 || (!readable && FD_ISSET(Native(s), &failed))) return WaitResult::Failed;
+#else
+        // poll() counts whole milliseconds: rounded up, so as not to end early.
+        pollfd pfd{Native(s), static_cast<short>(want == Readiness::Readable ? POLLIN : POLLOUT), 0};
+        const long long ms = std::min<long long>((microseconds + 999) / 1000, 0x7FFFFFFF);
+        const int n = poll(&pfd, 1, static_cast<int>(ms));
+        if (n < 0 && errno != EINTR) return WaitResult::Failed;
+        if (n > 0 && (pfd.revents & POLLNVAL) != 0) return WaitResult::Failed;
+#endif
+        if (n > 0) return WaitResult::Ready;
+        if (Deadline::clock::now() >= deadline) return WaitResult::TimedOut;
+    }
+}
+
 }  // namespace
 
 bool Startup() {
@@ -106,6 +193,8 @@ bool IsAddressLiteral(const char* text) {
     return true;
 }
 
+// --- Datagrams ------------------------------------------------------------
+
 Socket OpenUdp() {
     return Track(socket(AF_INET, SOCK_DGRAM, 0));
 }
@@ -120,149 +209,27 @@ void SetReceiveBuffer(Socket s, long bytes) {
     setsockopt(Native(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
-namespace {
-
-bool SetBlocking(Socket s, bool blocking) {
-#ifdef _WIN32
-    u_long nonBlocking = blocking ? 0 : 1;
-    return ioctlsocket(Native(s), FIONBIO, &nonBlocking) == 0;
-#else
-    int flags = fcntl(Native(s), F_GETFL, 0);
-    if (flags < 0) return false;
-    flags = blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
-    return fcntl(Native(s), F_SETFL, flags) == 0;
-#endif
+WaitResult WaitReadable(Socket s, Deadline deadline) {
+    return Wait(s, Readiness::Readable, deadline);
 }
 
-long long MicrosecondsUntil(Deadline deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Deadline::clock::now());
-    return std::max<long long>(left.count(), 0);
-}
-
-// Waits for a connect begun on a non-blocking socket; true once it is made.
-bool WaitConnected(Socket s, Deadline deadline) {
-    const long long microseconds = MicrosecondsUntil(deadline);
-#ifdef _WIN32
-    // Winsock reports a failed connect as an exception, not as writable.
-    fd_set writable, failed;
-    FD_ZERO(&writable);
-    FD_ZERO(&failed);
-    FD_SET(Native(s), &writable);
-    FD_SET(Native(s), &failed);
-    timeval limit;
-    limit.tv_sec = static_cast<long>(microseconds / 1000000);
-    limit.tv_usec = static_cast<long>(microseconds % 1000000);
-    if (select(0, nullptr, &writable, &failed, &limit) <= 0 || !FD_ISSET(Native(s), &writable)) {
-        return false;
-    }
-    int error = 0;
-    int length = sizeof error;
-#else
-    pollfd pfd{Native(s), POLLOUT, 0};
-    int n;
-    do {
-        long long ms = std::min<long long>((microseconds + 999) / 1000, 0x7FFFFFFF);
-        n = poll(&pfd, 1, static_cast<int>(ms));
-    } while (n < 0 && errno == EINTR && MicrosecondsUntil(deadline) > 0);
-    if (n != 1) return false;
-    int error = 0;
-    socklen_t length = sizeof error;
-#endif
-    return getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) == 0 &&
-           error == 0;
-}
-
-}  // namespace
-
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline) {
-    Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
-    if (s == kInvalidSocket) return kInvalidSocket;
-    sockaddr_in sa = Endpoint(address, port);
-    bool connected = SetBlocking(s, false);
-    if (connected && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-#ifdef _WIN32
-        connected = WSAGetLastError() == WSAEWOULDBLOCK && WaitConnected(s, deadline);
-#else
-        connected = errno == EINPROGRESS && WaitConnected(s, deadline);
-#endif
-    }
-    if (!connected || !SetBlocking(s, true)) {
-        Close(s);
-        return kInvalidSocket;
-    }
-    return s;
-}
-
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port) {
-    Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
-    if (s == kInvalidSocket) return kInvalidSocket;
-    sockaddr_in sa = Endpoint(address, port);
-    if (connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        Close(s);
-        return kInvalidSocket;
-    }
-    return s;
-}
-
-void Close(Socket s) {
-    if (s == kInvalidSocket) return;
-#ifdef _WIN32
-    closesocket(Native(s));
-#else
-    close(Native(s));
-#endif
-    OpenSockets.fetch_sub(1, std::memory_order_relaxed);
-}
-
-int OpenSocketCount() { return OpenSockets.load(std::memory_order_relaxed); }
-
-WaitResult WaitReadable(Socket s, long long microseconds) {
-    if (microseconds < 0) microseconds = 0;
-#ifdef _WIN32
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(Native(s), &readable);
-    timeval limit;
-    limit.tv_sec = static_cast<long>(microseconds / 1000000);
-    limit.tv_usec = static_cast<long>(microseconds % 1000000);
-    int n = select(0, &readable, nullptr, nullptr, &limit);
-#else
-    pollfd pfd{Native(s), POLLIN, 0};
-    // Round up so that a wait never ends before its time.
-    long long ms = (microseconds + 999) / 1000;
-    if (ms > 0x7FFFFFFF) ms = 0x7FFFFFFF;
-    int n;
-    do {
-        n = poll(&pfd, 1, static_cast<int>(ms));
-    } while (n < 0 && errno == EINTR);
-    if (n > 0 && (pfd.revents & POLLNVAL) != 0) return WaitResult::Failed;
-#endif
-    if (n < 0) return WaitResult::Failed;
-    return n == 0 ? WaitResult::TimedOut : WaitResult::Ready;
-}
-
-WaitResult WaitDatagram(Socket s, long long microseconds) {
+WaitResult WaitDatagram(Socket s, Deadline deadline) {
 #ifdef _WIN32
     // Windows reports the error as readable, but Wine's select never does:
     // there it shows only as the socket's pending error (SO_ERROR). The wait
-    // goes in slices, and an error found between them ends it as Ready.
-    constexpr long long kSlice = 100000;
+    // goes in slices to the same deadline, and an error found between two
+    // of them ends it as Failed.
+    constexpr auto kSlice = std::chrono::milliseconds(100);
     for (;;) {
-        const long long slice = std::min(microseconds, kSlice);
-        WaitResult result = WaitReadable(s, slice);
+        const Deadline sliceEnd = std::min(deadline, Deadline::clock::now() + kSlice);
+        const WaitResult result = Wait(s, Readiness::Readable, sliceEnd);
         if (result != WaitResult::TimedOut) return result;
-        int error = 0;
-        int length = sizeof error;
-        if (getsockopt(Native(s), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
-            error != 0) {
-            return WaitResult::Failed;
-        }
-        microseconds -= slice;
-        if (microseconds <= 0) return WaitResult::TimedOut;
+        if (HasPendingError(s)) return WaitResult::Failed;
+        if (sliceEnd == deadline) return WaitResult::TimedOut;
     }
 #else
     // poll() reports the pending error (POLLERR) as ready.
-    return WaitReadable(s, microseconds);
+    return Wait(s, Readiness::Readable, deadline);
 #endif
 }
 
@@ -291,32 +258,72 @@ long Send(Socket s, const void* data, std::size_t length) {
     return n < 0 ? -1 : static_cast<long>(n);
 }
 
-long Recv(Socket s, void* buffer, std::size_t capacity) {
-    auto n = recv(Native(s), static_cast<char*>(buffer), Clamp(capacity), 0);
-    return n < 0 ? -1 : static_cast<long>(n);
+// --- Streams ----------------------------------------------------------------
+
+// Begun without blocking, so that the wait for the handshake is ours and ends
+// at the deadline; a blocking connect would wait as long as the system's own
+// retries last (minutes on Linux, some 20 s on Windows).
+Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline) {
+    Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
+    if (s == kInvalidSocket) return kInvalidSocket;
+    const sockaddr_in sa = Endpoint(address, port);
+    bool connected = SetNonBlocking(s);
+    if (connected && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == WaitResult::Ready &&
+                    !HasPendingError(s);
+    }
+    if (!connected) {
+        Close(s);
+        return kInvalidSocket;
+    }
+    return s;
 }
 
-bool SendAll(Socket s, const void* data, std::size_t length) {
+bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline) {
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        long n = Send(s, bytes, length);
-        if (n <= 0) return false;
+        if (Wait(s, Readiness::Writable, deadline) != WaitResult::Ready) return false;
+        auto n = send(Native(s), bytes, Clamp(length), kSendFlags);
+        if (n < 0) {
+            if (NotReadyYet()) continue;
+            return false;
+        }
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+long Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline) {
+    for (;;) {
+        if (Wait(s, Readiness::Readable, deadline) != WaitResult::Ready) return -1;
+        auto n = recv(Native(s), static_cast<char*>(buffer), Clamp(capacity), 0);
+        if (n >= 0) return static_cast<long>(n);
+        if (!NotReadyYet()) return -1;
+    }
 }
 
 bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline) {
     auto* bytes = static_cast<char*>(buffer);
     while (length > 0) {
-        if (WaitReadable(s, MicrosecondsUntil(deadline)) != WaitResult::Ready) return false;
-        long n = Recv(s, bytes, length);
-        if (n <= 0) return false;  // closed early, reset or failed
+        long n = Recv(s, bytes, length, deadline);
+        if (n <= 0) return false;  // closed early, reset, failed or too late
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
     return true;
 }
+
+void Close(Socket s) {
+    if (s == kInvalidSocket) return;
+#ifdef _WIN32
+    closesocket(Native(s));
+#else
+    close(Native(s));
+#endif
+    OpenSockets.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int OpenSocketCount() { return OpenSockets.load(std::memory_order_relaxed); }
 
 }  // namespace querka::net

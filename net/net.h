@@ -1,6 +1,14 @@
 // Thin socket layer: Winsock 2 on Windows, BSD sockets elsewhere. Addresses
 // are IPv4 in host order (first octet in the most significant byte); ports in
 // host order.
+//
+// Time limits. Every wait here ends at a Deadline, a point on the steady
+// clock, never after a length of time: the caller fixes one deadline for a
+// whole exchange (connect, send, every receive) and hands the same one to
+// each step, so that the steps share it and none starts a fresh limit. A wait
+// that the system cuts short (a signal, EINTR) goes on with the time left to
+// that deadline. A peer that trickles its bytes, or a stream of signals,
+// cannot stretch an exchange past its deadline.
 #pragma once
 
 #include <chrono>
@@ -17,17 +25,20 @@ using Socket = int;
 inline constexpr Socket kInvalidSocket = -1;
 #endif
 
+using Deadline = std::chrono::steady_clock::time_point;
+
 // WSAStartup(2.0) / WSACleanup on Windows; nothing elsewhere.
 bool Startup();
 void Cleanup();
 
-// Resolves `host` to its first IPv4 address through the system's resolver.
+// Resolves `host` to its first IPv4 address through the system's resolver,
+// which sets its own time limits.
 bool ResolveIPv4(const char* host, std::uint32_t* address);
 // True when the system would read `text` as a numeric IPv4 or IPv6 address
 // (in any of its forms) rather than as a host name. Asks no resolver.
 bool IsAddressLiteral(const char* text);
 
-using Deadline = std::chrono::steady_clock::time_point;
+// --- Datagrams --------------------------------------------------------------
 
 Socket OpenUdp();
 // Fixes the UDP socket's peer: sends go to address:port, only its datagrams
@@ -36,35 +47,42 @@ bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port);
 // Asks for a receive buffer of `bytes`; the system grants what it will
 // (Linux caps the request at net.core.rmem_max).
 void SetReceiveBuffer(Socket s, long bytes);
-// A TCP socket connected to address:port, or kInvalidSocket.
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port);
-// The same, given up at `deadline`.
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline);
-void Close(Socket s);
-// Sockets opened through this layer and not yet closed.
-int OpenSocketCount();
 
 enum class WaitResult { Ready, TimedOut, Failed };
-// Waits until `s` is readable, at most `microseconds`.
-WaitResult WaitReadable(Socket s, long long microseconds);
+// Waits until `s` is readable, at most until `deadline` (a deadline that has
+// passed still looks once).
+WaitResult WaitReadable(Socket s, Deadline deadline);
 // The same for a connected UDP socket, where an ICMP error such as
 // port-unreachable also ends the wait: Ready with a next receive that fails,
 // or Failed.
-WaitResult WaitDatagram(Socket s, long long microseconds);
+WaitResult WaitDatagram(Socket s, Deadline deadline);
 
 // One datagram, cut to `capacity` bytes. Returns the bytes stored (0..capacity)
 // or -1 when the receive failed; the sender is stored on success.
 long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,
               std::uint32_t* fromAddress, std::uint16_t* fromPort);
-
-// Stream send/receive: bytes moved, 0 at an orderly close, -1 on failure.
-// Send on a connected UDP socket sends one datagram.
+// One datagram on a connected UDP socket: the bytes sent, or -1.
 long Send(Socket s, const void* data, std::size_t length);
-long Recv(Socket s, void* buffer, std::size_t capacity);
-// All `length` bytes, or false.
-bool SendAll(Socket s, const void* data, std::size_t length);
+
+// --- Streams ------------------------------------------------------------------
+
+// A TCP socket connected to address:port, or kInvalidSocket when the
+// connection is refused, fails, or is not made by `deadline`. The socket is
+// non-blocking: its sends and receives go through SendAll, Recv and
+// RecvExactly, which wait for it up to a deadline.
+Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline);
+// All `length` bytes before `deadline`, or false.
+bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline);
+// What has arrived, at most `capacity` bytes, once anything has: the bytes
+// received, 0 when the peer has closed the stream, -1 when the receive failed
+// or nothing came before `deadline`.
+long Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline);
 // Exactly `length` bytes before `deadline`, or false (also when the peer
 // closes or resets the stream first).
 bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline);
+
+void Close(Socket s);
+// Sockets opened through this layer and not yet closed.
+int OpenSocketCount();
 
 }  // namespace querka::net

@@ -24,13 +24,12 @@ void ShowNoUpdateBox(UpdatePanel& panel) {
 }
 
 // Receives until the server closes, a receive fails, the buffer is full or
-// no byte has come within the limit. Returns the bytes received.
-std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, long long limitMicroseconds) {
+// the deadline has passed. Returns the bytes received.
+std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, net::Deadline deadline) {
     std::size_t received = 0;
     while (received < buffer.size()) {
-        if (net::WaitReadable(s, limitMicroseconds) != net::WaitResult::Ready) break;
         std::size_t room = buffer.size() - received;
-        long n = net::Recv(s, buffer.data() + received, room);
+        long n = net::Recv(s, buffer.data() + received, room, deadline);
         if (n <= 0 || static_cast<std::size_t>(n) > room) break;
         received += static_cast<std::size_t>(n);
     }
@@ -41,7 +40,8 @@ std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, long long limitM
 // shown while the socket is still open. Returns whether a <new> tag was read;
 // when not, the caller shows the error box once everything is released.
 bool AskServer(const char* programName, const char* version, const char* osIdentifier,
-               std::uint32_t address, const UpdateServer& server, UpdatePanel& panel) {
+               std::uint32_t address, const UpdateServer& server, net::Deadline deadline,
+               UpdatePanel& panel) {
     std::array<char, kExchangeBufferSize> exchange;
     std::array<char, kTagBufferSize> tag;
 
@@ -49,11 +49,12 @@ bool AskServer(const char* programName, const char* version, const char* osIdent
         ComposeUpdateRequest(exchange, server.Host, programName, version, osIdentifier);
     if (requestLength < 0) return false;
 
-    net::Socket s = net::ConnectTcp(address, server.Port);
+    net::Socket s = net::ConnectTcp(address, server.Port, deadline);
     if (s == net::kInvalidSocket) return false;
-    net::Send(s, exchange.data(), static_cast<std::size_t>(requestLength));
+    // A send that fails shows as an empty reply.
+    net::SendAll(s, exchange.data(), static_cast<std::size_t>(requestLength), deadline);
 
-    std::size_t received = ReceiveReply(s, exchange, server.ReceiveLimitMicroseconds);
+    std::size_t received = ReceiveReply(s, exchange, deadline);
     if (received < exchange.size()) exchange[received] = '\0';
     bool sawNew = received > 0 && ExtractTag(exchange.data(), static_cast<long>(received),
                                              "new", tag.data(), tag.size());
@@ -81,13 +82,16 @@ bool AskServer(const char* programName, const char* version, const char* osIdent
 
 void CheckForUpdate(const char* programName, const char* version, const char* osIdentifier,
                     bool startSockets, const UpdateServer& server, UpdatePanel& panel) {
+    // One deadline for the whole exchange: a server that trickles its reply
+    // cannot keep the caller's window from its messages beyond the limit.
+    const net::Deadline deadline = net::Deadline::clock::now() + server.Limit;
     if (startSockets && !net::Startup()) {
         ShowErrorBox(server, panel);
         return;
     }
     std::uint32_t address = 0;
     bool answered = net::ResolveIPv4(server.Host, &address) &&
-                    AskServer(programName, version, osIdentifier, address, server, panel);
+                    AskServer(programName, version, osIdentifier, address, server, deadline, panel);
     if (startSockets) net::Cleanup();
     if (!answered) ShowErrorBox(server, panel);
 }

@@ -2,6 +2,7 @@
 // for the tags <new> and <link>, and exactly one message box with the outcome.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,14 +14,15 @@ inline constexpr const char* VendorHost = QUERKA_VENDOR_HOST;
 inline constexpr std::size_t kExchangeBufferSize = 4096;
 inline constexpr std::size_t kTagBufferSize = 1024;
 
-// Where the check goes: the product uses VendorHost, port 80 and a 10-second
-// limit on a receive that gets no byte.
+// Where the check goes, and how long it may take: the connect, the send and
+// every receive share one limit counted from the start of the check. The
+// product uses VendorHost, port 80 and 10 seconds.
 struct UpdateServer {
     const char* Host;
     std::uint16_t Port;
-    long long ReceiveLimitMicroseconds;
+    std::chrono::milliseconds Limit;
 };
-inline constexpr UpdateServer kVendorUpdateServer{VendorHost, 80, 10'000'000};
+inline constexpr UpdateServer kVendorUpdateServer{VendorHost, 80, std::chrono::seconds(10)};
 
 // The three message boxes that end a check.
 enum class UpdateBox {
@@ -42,7 +44,9 @@ public:
 };
 
 // Runs one check. With `startSockets` the check starts the socket library
-// itself and shuts it down again before it returns.
+// itself and shuts it down again before it returns. What the server has sent
+// when server.Limit has passed is read as its whole reply; the resolution of
+// server.Host counts against the limit but is bounded by the system.
 void CheckForUpdate(const char* programName, const char* version, const char* osIdentifier,
                     bool startSockets, const UpdateServer& server, UpdatePanel& panel);
 

@@ -133,6 +133,28 @@ timeout 20000
 box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
 DRIVE
 
+echo "-- Program Update with a server that trickles its answer: the error box at the limit"
+# One byte every 2 s: each receive gets a byte in time, the answer would take
+# minutes. The check has 10 s from the press of the button in all.
+python3 "$(dirname "$0")/vendor_server.py" "$vendor_address" 80 "$QK_TMP/trickle.log" "$QK_TMP/trickle.ready" "$link" trickle &
+QK_PIDS+=("$!")
+for _ in $(seq 50); do [ -e "$QK_TMP/trickle.ready" ] && break; sleep 0.1; done
+[ -e "$QK_TMP/trickle.ready" ] || qk_die "the trickling vendor test server did not start"
+qk_drive <<DRIVE | tee "$QK_TMP/trickle.out"
+window "About Querka"
+clock
+post-click IDC_PROGRAM_UPDATE
+timeout 15000
+box-shows "Unable to connect"
+lap "error box"
+box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
+DRIVE
+[ -s "$QK_TMP/trickle.log" ] || qk_die "the update check never reached the trickling server"
+ms="$(awk '$1 == "lap" {print int($(NF - 1))}' "$QK_TMP/trickle.out")"
+[ "${ms:-0}" -ge 9500 ] && [ "$ms" -le 12000 ] ||
+  qk_die "the error box came after ${ms:-?} ms, expected about 10000 (at most 12000)"
+echo "ok   the error box after $ms ms"
+
 echo "-- closed with its close box, the About window opens again and works the same"
 qk_drive <<'DRIVE'
 window "About Querka"

@@ -31,6 +31,8 @@
 //                                 the current window; check its text and press OK
 //   box "caption" "text" yes|no   the same for a box with Yes and No (and no OK): press one
 //   no-box "caption" MS           no such message box appears within MS
+//   box-shows "caption"           wait for such a message box and leave it open (then lap
+//                                 times its coming; box checks and answers it)
 //   close                         post WM_CLOSE to the current window
 //   paint                         the window and its controls paint what is pending; returns
 //                                 when they have
@@ -807,6 +809,13 @@ bool AnswerBox(const Args& a) {
     return Ok(what + " \"" + Escape(text) + "\", " + (asks ? a[3] : "OK") + " pressed");
 }
 
+bool BoxShows(const Args& a) {
+    DWORD process = ProcessOf(Win);
+    if (!WaitFor([&] { return FindTopDialog(a[1], process) != nullptr; }))
+        return Fail("no message box \"" + a[1] + "\" appeared");
+    return Ok("message box \"" + a[1] + "\" shows");
+}
+
 bool NoBox(const Args& a) {
     DWORD process = ProcessOf(Win);
     HWND box = nullptr;
@@ -920,6 +929,7 @@ constexpr Command kCommands[] = {
     {"focus-is", 2, true, FocusIs},
     {"box", 3, true, AnswerBox},
     {"no-box", 3, true, NoBox},
+    {"box-shows", 2, true, BoxShows},
     {"close", 1, true, Close},
     {"paint", 1, true, Paint},
     {"post", 2, true, Post},

@@ -1,20 +1,31 @@
-// The socket layer on the loopback: the stream calls of the update check,
-// the datagram limits and the count of open sockets.
+// The socket layer on the loopback: the stream calls, the datagram limits,
+// the deadlines of the waits and the count of open sockets.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "net/net.h"
 
 namespace querka::test {
 namespace {
 
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
 constexpr std::uint32_t kLoopback = 0x7F000001;
+
+net::Deadline In(Clock::duration limit) { return Clock::now() + limit; }
 
 // A socket of the test's own, bound to 127.0.0.1 on a port the system picks.
 int BoundLoopback(int type, std::uint16_t* port) {
@@ -37,32 +48,31 @@ TEST(Net, StreamExchangeOnTheLoopback) {
     ASSERT_GE(listener, 0);
     ASSERT_EQ(listen(listener, 1), 0);
 
-    net::Socket s = net::ConnectTcp(kLoopback, port);
+    net::Socket s = net::ConnectTcp(kLoopback, port, In(2s));
     ASSERT_NE(s, net::kInvalidSocket);
     EXPECT_EQ(net::OpenSocketCount(), 1);
     int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
 
-    EXPECT_EQ(net::Send(s, "GET /", 5), 5);
+    EXPECT_TRUE(net::SendAll(s, "GET /", 5, In(2s)));
     char request[8] = {};
     EXPECT_EQ(recv(peer, request, sizeof request, 0), 5);
     EXPECT_STREQ(request, "GET /");
 
-    EXPECT_EQ(net::WaitReadable(s, 20000), net::WaitResult::TimedOut);
+    std::array<char, 16> reply{};
+    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(20ms)), -1) << "nothing came in time";
     ASSERT_EQ(send(peer, "<new>1", 6, 0), 6);
     close(peer);
-    EXPECT_EQ(net::WaitReadable(s, 2000000), net::WaitResult::Ready);
-    std::array<char, 16> reply{};
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size()), 6);
+    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(2s)), 6);
     EXPECT_STREQ(reply.data(), "<new>1");
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size()), 0);  // orderly close
+    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(2s)), 0);  // orderly close
 
     net::Close(s);
     close(listener);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 
     // Nobody listens on the port any more.
-    EXPECT_EQ(net::ConnectTcp(kLoopback, port), net::kInvalidSocket);
+    EXPECT_EQ(net::ConnectTcp(kLoopback, port, In(2s)), net::kInvalidSocket);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 }
 
@@ -84,7 +94,7 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
     ASSERT_EQ(n, 600);
     ASSERT_EQ(sendto(receiver, echo.data(), 600, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 600);
 
-    ASSERT_EQ(net::WaitReadable(s, 2000000), net::WaitResult::Ready);
+    ASSERT_EQ(net::WaitReadable(s, In(2s)), net::WaitResult::Ready);
     std::array<std::uint8_t, 512> buffer{};
     std::uint32_t fromAddress = 0;
     std::uint16_t fromPort = 0;
@@ -95,6 +105,103 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
 
     net::Close(s);
     close(receiver);
+    EXPECT_EQ(net::OpenSocketCount(), 0);
+}
+
+// Sends SIGUSR1 to one thread every few milliseconds while it lives; the
+// handler does nothing and is installed without SA_RESTART, so each signal
+// cuts short whatever wait the thread is in (EINTR).
+class SignalStorm {
+public:
+    explicit SignalStorm(pthread_t target) {
+        struct sigaction action {};
+        action.sa_handler = [](int) { Delivered.fetch_add(1, std::memory_order_relaxed); };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGUSR1, &action, &saved_);
+        Delivered.store(0);
+        thread_ = std::thread([this, target] {
+            // Ends by itself: a wait that ignored its deadline is caught by the
+            // time it took, not by a test that never ends.
+            const auto end = Clock::now() + 3s;
+            while (!stop_.load() && Clock::now() < end) {
+                pthread_kill(target, SIGUSR1);
+                std::this_thread::sleep_for(15ms);
+            }
+        });
+    }
+    ~SignalStorm() {
+        stop_.store(true);
+        thread_.join();
+        sigaction(SIGUSR1, &saved_, nullptr);
+    }
+    SignalStorm(const SignalStorm&) = delete;
+    SignalStorm& operator=(const SignalStorm&) = delete;
+
+    static inline std::atomic<int> Delivered{0};
+
+private:
+    struct sigaction saved_ {};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Every wait of the layer ends at its deadline, neither before nor long
+// after, though signals keep interrupting it; a wait that began again with
+// its full length at each signal would run until the signals stop.
+TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
+    // A silent datagram peer, and a listener whose queue is full, so that
+    // the next connect to it gets no answer (its handshake is dropped).
+    std::uint16_t udpPort = 0;
+    int silentUdp = BoundLoopback(SOCK_DGRAM, &udpPort);
+    std::uint16_t tcpPort = 0;
+    int full = BoundLoopback(SOCK_STREAM, &tcpPort);
+    ASSERT_GE(silentUdp, 0);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(listen(full, 0), 0);
+    net::Socket queued = net::ConnectTcp(kLoopback, tcpPort, In(2s));
+    ASSERT_NE(queued, net::kInvalidSocket);
+    int held = accept(full, nullptr, nullptr);  // a silent stream peer
+    ASSERT_GE(held, 0);
+    net::Socket filler = net::ConnectTcp(kLoopback, tcpPort, In(2s));  // fills the queue
+    ASSERT_NE(filler, net::kInvalidSocket);
+    net::Socket udp = net::OpenUdp();
+    ASSERT_TRUE(net::ConnectUdp(udp, kLoopback, udpPort));
+
+    struct Case {
+        const char* name;
+        std::function<bool(net::Deadline)> timesOut;  // runs one wait to `deadline`
+    };
+    char byte = 0;
+    const Case cases[] = {
+        {"WaitReadable", [&](net::Deadline d) { return net::WaitReadable(udp, d) == net::WaitResult::TimedOut; }},
+        {"WaitDatagram", [&](net::Deadline d) { return net::WaitDatagram(udp, d) == net::WaitResult::TimedOut; }},
+        {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d) == -1; }},
+        {"RecvExactly", [&](net::Deadline d) { return !net::RecvExactly(queued, &byte, 1, d); }},
+        {"ConnectTcp", [&](net::Deadline d) {
+             net::Socket s = net::ConnectTcp(kLoopback, tcpPort, d);
+             net::Close(s);
+             return s == net::kInvalidSocket;
+         }},
+    };
+    constexpr auto kLimit = 300ms;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalStorm storm(pthread_self());
+        const auto start = Clock::now();
+        EXPECT_TRUE(c.timesOut(start + kLimit));
+        const auto elapsed = Clock::now() - start;
+        EXPECT_GE(elapsed, kLimit);
+        EXPECT_LT(elapsed, kLimit + 250ms);
+        EXPECT_GT(SignalStorm::Delivered.load(), 5) << "the wait was interrupted";
+    }
+
+    net::Close(udp);
+    net::Close(queued);
+    net::Close(filler);
+    close(held);
+    close(full);
+    close(silentUdp);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 }
 

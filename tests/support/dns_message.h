@@ -18,6 +18,12 @@ namespace rr {
 inline constexpr std::uint16_t A = 1, NS = 2, CNAME = 5, SOA = 6, MX = 15, TXT = 16, AAAA = 28;
 }  // namespace rr
 
+// An IPv4 address from its four octets, the first in the most significant
+// byte, as the program keeps addresses.
+constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    return a << 24 | b << 16 | c << 8 | d;
+}
+
 // Big-endian fields.
 Bytes U16(std::uint32_t value);
 Bytes U32(std::uint32_t value);

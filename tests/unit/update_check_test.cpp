@@ -26,7 +26,10 @@ enum class Behaviour {
     Reply,           // send the scripted reply, then close
     CloseAtOnce,     // close without a byte
     ReplyThenHold,   // send the scripted reply, then neither send nor close
+    Trickle,         // send the scripted reply one byte every kTrickleInterval
 };
+
+constexpr auto kTrickleInterval = std::chrono::milliseconds(20);
 
 // Listens on an ephemeral port of 127.0.0.1 and serves one connection.
 class VendorTestServer {
@@ -75,7 +78,15 @@ private:
             if (n <= 0) break;
             request_.append(chunk, static_cast<std::size_t>(n));
         }
-        if (behaviour_ != Behaviour::CloseAtOnce) {
+        if (behaviour_ == Behaviour::Trickle) {
+            // Until the client closes (or says anything): then it has given up.
+            for (char c : reply_) {
+                if (send(s, &c, 1, MSG_NOSIGNAL) != 1 ||
+                    Readable(s, static_cast<int>(kTrickleInterval.count()))) {
+                    break;
+                }
+            }
+        } else if (behaviour_ != Behaviour::CloseAtOnce) {
             send(s, reply_.data(), reply_.size(), MSG_NOSIGNAL);
         }
         if (behaviour_ == Behaviour::ReplyThenHold) {
@@ -125,10 +136,10 @@ const char* CaptionOf(Outcome outcome) {
 
 // Runs one check against 127.0.0.1:port and returns what it showed.
 RecordingPanel RunCheck(std::uint16_t port, bool yes = true,
-                        long long limitMicroseconds = 5'000'000) {
+                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     RecordingPanel panel;
     panel.yes = yes;
-    querka::UpdateServer server{"127.0.0.1", port, limitMicroseconds};
+    querka::UpdateServer server{"127.0.0.1", port, limit};
     querka::CheckForUpdate("Querka", QUERKA_VERSION, kOsIdentifier, false, server, panel);
     return panel;
 }
@@ -229,27 +240,35 @@ TEST(CheckForUpdate, SendsTheRequestAndShowsTheExactBoxes) {
     EXPECT_EQ(ui.boxes[0].kind, querka::UpdateBox::Error);
 }
 
-TEST(CheckForUpdate, ASilentServerEndsAtTheReceiveLimit) {
+// The whole check shares one limit: a server that never ends its reply,
+// whether silent or sending a byte now and then, gets the box at the limit.
+TEST(CheckForUpdate, ASlowServerEndsAtTheLimit) {
     using Clock = std::chrono::steady_clock;
+    constexpr auto kLimit = std::chrono::milliseconds(500);
+    const std::string update = Reply("<new>true</new><link>" + std::string(kLink) + "</link>");
     struct Case {
         const char* name;
         std::string reply;
+        Behaviour behaviour;
         Outcome outcome;
     };
     const Case cases[] = {
-        {"never answers", "", Outcome::Error},
-        // What arrived before the wait ended is read.
-        {"answers, then holds the connection",
-         Reply("<new>true</new><link>" + std::string(kLink) + "</link>"), Outcome::Update},
+        {"never answers", "", Behaviour::ReplyThenHold, Outcome::Error},
+        // What arrived before the limit is read.
+        {"answers, then holds the connection", update, Behaviour::ReplyThenHold, Outcome::Update},
+        // Each byte comes well within the limit, the whole reply long after it.
+        {"trickles its answer", update, Behaviour::Trickle, Outcome::Error},
+        {"trickles a tag in time", "<new>false</new>" + std::string(100, ' '), Behaviour::Trickle,
+         Outcome::NoUpdate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        VendorTestServer server(c.reply, Behaviour::ReplyThenHold);
+        VendorTestServer server(c.reply, c.behaviour);
         auto start = Clock::now();
-        auto ui = RunCheck(server.Port(), true, 300'000);
+        auto ui = RunCheck(server.Port(), true, kLimit);
         auto elapsed = Clock::now() - start;
-        EXPECT_GE(elapsed, std::chrono::milliseconds(300));
-        EXPECT_LT(elapsed, std::chrono::seconds(3));
+        EXPECT_GE(elapsed, kLimit);
+        EXPECT_LT(elapsed, kLimit + std::chrono::milliseconds(250));
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].caption, CaptionOf(c.outcome));
     }
