@@ -4,7 +4,6 @@
 #include <charconv>
 #include <ctime>
 #include <iterator>
-#include <limits>
 #include <string_view>
 
 namespace querka {
@@ -260,22 +259,38 @@ void FindGlue(std::span<std::uint8_t> message, std::size_t start, std::size_t ta
     }
 }
 
+// Seconds on the calendar clock, 64 bits wide in every build. The time_t of
+// the 32-bit Windows runtime has 32 bits and ends in January 2038, so the
+// Windows builds call the runtime's 64-bit time functions by name.
+#ifdef _WIN32
+using CalendarTime = __time64_t;
+#else
+using CalendarTime = std::time_t;
+#endif
+static_assert(sizeof(CalendarTime) >= sizeof(std::int64_t),
+              "Expires needs a calendar time of 64 bits");
+
+// Now on the calendar clock, or -1 when the clock cannot be read.
+CalendarTime CalendarNow() {
+#ifdef _WIN32
+    return _time64(nullptr);
+#else
+    return std::time(nullptr);
+#endif
+}
+
 // The local time at `when` in its 24-character form, "Www Mmm dd hh:mm:ss
 // yyyy"; the empty text when that time cannot be had. The program never
 // sets a locale, so the names of days and months are the C locale's.
-void FormatExpires(std::int64_t when, char (&text)[32]) {
+void FormatExpires(CalendarTime when, char (&text)[32]) {
     text[0] = '\0';
-    if (when < 0 || when > std::numeric_limits<std::time_t>::max()) {
-        return;
-    }
-    const auto t = static_cast<std::time_t>(when);
     std::tm local{};
 #ifdef _WIN32
-    if (localtime_s(&local, &t) != 0) {
+    if (_localtime64_s(&local, &when) != 0) {
         return;
     }
 #else
-    if (localtime_r(&t, &local) == nullptr) {
+    if (localtime_r(&when, &local) == nullptr) {
         return;
     }
 #endif
@@ -290,9 +305,9 @@ void ShowExpires(std::uint32_t ttl, ResultPanel& panel) {
         ttl = 0;  // RFC 2181, 8: a TTL with its top bit set counts as 0
     }
     char text[32] = "";
-    const std::time_t now = std::time(nullptr);
-    if (now != static_cast<std::time_t>(-1)) {
-        FormatExpires(static_cast<std::int64_t>(now) + ttl, text);
+    const CalendarTime now = CalendarNow();
+    if (now != -1) {
+        FormatExpires(now + ttl, text);
     }
     panel.SetField(ExpiresField, text);
 }

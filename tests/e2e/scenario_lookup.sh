@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Lookups against NSD on a private loopback: the four lists, both fields and
-# the status line; answers too large for a datagram, completed over TCP; a
-# name typed in Unicode goes out in A-labels; a second lookup empties what the
-# first one left; an empty Domain field; Enter and Escape do nothing while the
-# buttons still take them; after a lookup every list shows its first entries;
-# entries go to the end of a list wherever the user left the caret; Close on
-# the system menu.
+# the status line; an Expires 68 years ahead (the largest TTL); answers too
+# large for a datagram, completed over TCP; a name typed in Unicode goes out
+# in A-labels; a second lookup empties what the first one left; an empty
+# Domain field; Enter and Escape do nothing while the buttons still take
+# them; after a lookup every list shows its first entries; entries go to the
+# end of a list wherever the user left the caret; Close on the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 qk_resolv_conf 127.53.1.1
@@ -69,6 +69,12 @@ click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
 expect IDC_ALIAS_NAMES "www.querka.test\r\nquerka.test"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
+# the largest TTL there is: Expires lies some 68 years ahead, in local time
+set IDC_DOMAIN "maxttl.querka.test"
+click IDC_LOOKUP
+wait IDC_NS_ADMIN "hostmaster@querka.test"
+expect IDC_IP_ADDRESSES "192.0.2.68"
+expires IDC_EXPIRES 2147483647
 # no mail exchanger: the MX reply names the zone's administrator instead
 set IDC_DOMAIN "nomx.querka.test"
 click IDC_LOOKUP
