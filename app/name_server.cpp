@@ -11,7 +11,8 @@
 namespace querka {
 
 void DiscoverNameServer() {
-    std::array<char, 32> address{};  // IP Helper's address field holds 16 characters
+    // An IPv6 address in its longest text form, with a zone index.
+    std::array<char, 64> address{};
     switch (ReadSystemNameServer(address.data(), address.size())) {
     case NameServerRead::OutOfMemory:
         MessageBoxA(MainWindow, "Error Allocating Memory", "Memory Error", MB_OK);
@@ -21,7 +22,7 @@ void DiscoverNameServer() {
     case NameServerRead::Read:
         break;
     }
-    char status[64];
+    char status[96];
     std::snprintf(status, sizeof(status), "Using DNS Server %s", address.data());
     Panel.SetStatus(status);
     SetDlgItemTextA(MainWindow, IDC_SERVER, address.data());

@@ -86,7 +86,7 @@ void Receive(LookupStateRecord& state, const Seed& seed) {
     state.ReplyLength = seed.reply.size();
     state.QueryType = seed.queryType;
     state.QueryLength = seed.queryLength;
-    state.ServerAddress = 0x7F000035;
+    state.ServerAddress = querka::net::IPv4Address(0x7F000035);
 }
 
 // Reads the reply anew each round: the reader marks the glue records it

@@ -17,10 +17,10 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: querka-cli DOMAIN [SERVER]\n"
-    "Asks the DNS server SERVER (an IPv4 address or a host name; by default the\n"
-    "system's first DNS server) for the addresses and mail exchangers of DOMAIN\n"
-    "and prints what the replies hold. A DOMAIN in another script (UTF-8) is\n"
-    "asked for in its A-label form (xn--...).\n"
+    "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name; by\n"
+    "default the system's first DNS server) for the addresses and mail exchangers\n"
+    "of DOMAIN and prints what the replies hold. A DOMAIN in another script\n"
+    "(UTF-8) is asked for in its A-label form (xn--...).\n"
     "  -h, --help  show this help and exit\n"
     "  --          end of the options (for a DOMAIN that begins with -)\n"
     "Exit status:\n"
@@ -125,6 +125,8 @@ int Run(int argc, char** argv) {
     }
     if (count == 0) return UsageError("no DOMAIN given");
 
+    // Before the system's server is read: on Windows its text comes from Winsock.
+    querka::net::Startup();
     ConsolePanel panel;
     panel.DomainInput = operands[0];
     if (count == 2) {
@@ -140,11 +142,11 @@ int Run(int argc, char** argv) {
             std::fputs("querka-cli: no DNS server is configured (no nameserver line in "
                        "/etc/resolv.conf); give one: querka-cli DOMAIN SERVER\n", stderr);
 #endif
+            querka::net::Cleanup();
             return kExitNoReply;
         }
     }
 
-    querka::net::Startup();
     querka::LookupStateRecord& state = querka::LookupState;
     querka::LookupOptions options;
     options.StartWorker = RunWorkerHere;

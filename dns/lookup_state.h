@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "net/address.h"
+
 namespace querka {
 
 // A reply over UDP is read up to 512 bytes (RFC 1035, 4.2.1); one that did
@@ -42,7 +44,7 @@ struct LookupStateRecord {
     // every member: the process-wide state is all zero at start and so takes
     // no room in the program file (its buffer alone is 64 KiB).
     TimeLimit ReplyTimeout{0, 0};
-    std::uint32_t ServerAddress = 0;  // first octet in the most significant byte
+    net::Address ServerAddress{};     // the server asked, IPv4 or IPv6
     std::int32_t QueryType = 0;
     std::uint16_t QueryLength = 0;    // bytes of the message as sent
     // Random ID of the query last built. It stands in the message's first two

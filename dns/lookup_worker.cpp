@@ -20,8 +20,10 @@ constexpr long kReceiveBufferBytes = 4L << 20;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// An address written in some other numeric form than the dotted quad: never a
-// host name (no top-level domain is all digits), and never to be guessed at.
+// An address written in some other numeric form than the dotted quad and
+// the IPv6 forms, or an IPv6 address with something wrong about it (brackets,
+// a port, a zone the system does not know): never a host name (no top-level
+// domain is all digits, and no name has a colon), and never to be guessed at.
 bool IsOtherAddressForm(std::string_view text, const char* terminated) {
     if (text.find(':') != std::string_view::npos) return true;
     if (text.ends_with('.')) text.remove_suffix(1);
@@ -31,24 +33,24 @@ bool IsOtherAddressForm(std::string_view text, const char* terminated) {
 }
 
 // ResolveServer for a text that has no blanks around it.
-bool ResolveTrimmedServer(std::string_view text, std::uint32_t* address) {
+bool ResolveTrimmedServer(std::string_view text, net::Address* address) {
     if (text.empty() || text.size() >= kDomainTextSize) return false;
-    if (net::ParseDottedAddress(text, address)) return true;
+    if (net::ParseAddress(text, address)) return true;
     std::array<char, kDomainTextSize> host{};
     CopyBounded(text, host.data(), host.size());
     if (IsOtherAddressForm(text, host.data())) return false;
-    return net::ResolveIPv4(host.data(), address);
+    return net::ResolveHost(host.data(), address);
 }
 
 }  // namespace
 
-bool ResolveServer(std::string_view text, std::uint32_t* address) {
+bool ResolveServer(std::string_view text, net::Address* address) {
     return ResolveTrimmedServer(TrimBlanks(text), address);
 }
 
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
-               std::uint32_t server, std::uint32_t fromAddress, std::uint16_t fromPort) {
-    if (fromAddress != server || fromPort != kDnsPort) return false;
+               const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
+    if (from != server || fromPort != kDnsPort) return false;
     if (query.size() < kHeaderSize || reply.size() < kHeaderSize) return false;
     if (reply[0] != query[0] || reply[1] != query[1]) return false;  // ID
     if ((reply[2] & 0x80) == 0) return false;                        // QR
@@ -104,14 +106,14 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
         case net::WaitResult::Failed: return ExchangeResult::Failed;
         case net::WaitResult::Ready: break;
         }
-        std::uint32_t fromAddress = 0;
+        net::Address from;
         std::uint16_t fromPort = 0;
-        long received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &fromAddress,
+        long received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &from,
                                       &fromPort);
         if (received < 0) return ExchangeResult::Failed;
         const auto size = static_cast<std::size_t>(received);
         if (IsReplyTo(query, std::span(state.Packet.data(), size), state.ServerAddress,
-                      fromAddress, fromPort)) {
+                      from, fromPort)) {
             state.ReplyLength = size;
             return ExchangeResult::Answered;
         }
@@ -175,7 +177,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         panel.ShowMessage("Please enter a valid server address", kCaption);
         return EndLookup(state, net::kInvalidSocket);
     }
-    std::uint32_t address = 0;
+    net::Address address;
     if (!ResolveTrimmedServer(server, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
         return EndLookup(state, net::kInvalidSocket);
@@ -183,7 +185,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     state.ServerAddress = address;
 
     BuildQuery(state, kTypeA);
-    net::Socket socket = net::OpenUdp();
+    net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
         panel.SetStatus("Unable to Open Network Socket");
         return EndLookup(state, socket);

@@ -16,11 +16,12 @@ namespace querka {
 // last act. Normally run on the thread that LookupCommand starts.
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 
-// The server text (blanks around it ignored) as an IPv4 address: a dotted
-// quad as typed, otherwise the first IPv4 address of the host name. Fails for
-// an empty text, for any other numeric form and for a name that resolves to
+// The server text (blanks around it ignored) as an address: a dotted quad or
+// an IPv6 address as typed (net::ParseAddress), otherwise the host name's
+// first IPv4 address or, when it has none, its first IPv6 one. Fails for an
+// empty text, for any other numeric form and for a name that resolves to
 // nothing.
-bool ResolveServer(std::string_view text, std::uint32_t* address);
+bool ResolveServer(std::string_view text, net::Address* address);
 
 enum class ExchangeResult { Answered, TimedOut, Failed };
 
@@ -47,11 +48,12 @@ bool IsTruncated(const PacketBuffer& reply);
 // (the truncated datagram) is put back, and false returned.
 bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 
-// Whether `reply`, received from fromAddress:fromPort, answers `query` (the
-// message as sent) asked of `server`: port 53, QR set, the same ID and the
-// same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS).
+// Whether `reply`, received from from:fromPort, answers `query` (the message
+// as sent) asked of `server`: the server's address (family, bytes and zone)
+// and port 53, QR set, the same ID and the same question (QDCOUNT 1, QNAME
+// ignoring ASCII case, QTYPE, QCLASS).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
-               std::uint32_t server, std::uint32_t fromAddress, std::uint16_t fromPort);
+               const net::Address& server, const net::Address& from, std::uint16_t fromPort);
 
 // Whether the reply's response code (RCODE, the low four bits of its fourth
 // byte) is 0, "no error": only such a reply is read.

@@ -413,13 +413,9 @@ NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset,
 
 void ResponseReader(LookupStateRecord& state, ResultPanel& panel) {
     constexpr std::string_view kResultsFrom = "Results From ";
-    char status[48];
+    char status[kResultsFrom.size() + net::kAddressTextSize];
     char* out = std::copy(kResultsFrom.begin(), kResultsFrom.end(), status);
-    const std::uint32_t a = state.ServerAddress;
-    const std::uint8_t octets[4] = {static_cast<std::uint8_t>(a >> 24),
-                                    static_cast<std::uint8_t>(a >> 16),
-                                    static_cast<std::uint8_t>(a >> 8), static_cast<std::uint8_t>(a)};
-    *PutDottedQuad(out, std::end(status), octets) = '\0';
+    net::FormatAddress(state.ServerAddress, out, static_cast<std::size_t>(std::end(status) - out));
     panel.SetStatus(status);
 
     const std::size_t length = std::min(state.ReplyLength, kPacketSize);

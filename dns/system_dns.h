@@ -13,9 +13,10 @@ enum class NameServerRead {
 
 // Copies the address of the system's first DNS server into `out` (at most
 // capacity-1 characters and a zero; the empty text when there is none). On
-// Windows it comes from IP Helper; elsewhere it is the first "nameserver"
-// line of the resolver configuration file `resolvConf` that names an IPv4
-// address (a dotted quad).
+// Windows it comes from IP Helper: the first IPv4 server, or when there is
+// none the first IPv6 one. Elsewhere it is the first "nameserver" line of the
+// resolver configuration file `resolvConf` that names an address of either
+// family.
 NameServerRead ReadSystemNameServer(char* out, std::size_t capacity,
                                     const char* resolvConf = "/etc/resolv.conf");
 

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static querka::LookupStateRecord state;
     state.QueryType = (data[0] & 1) != 0 ? querka::kTypeMX : querka::kTypeA;
     state.QueryLength = static_cast<std::uint16_t>((data[1] << 8) | data[2]);
-    state.ServerAddress = 0x7F000035;
+    state.ServerAddress = querka::net::IPv4Address(0x7F000035);
     const std::uint8_t* reply = data + kPrefixSize;
     const std::size_t length = std::min(size - kPrefixSize, querka::kPacketSize);
 

@@ -1,13 +1,40 @@
-// Reading addresses as the user types them.
+// Addresses of either family: read as the user types them, written for the
+// user, and turned into the system's socket addresses and back.
 #include "net/address.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "net/endpoint.h"
+
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#endif
 
 namespace querka::net {
 
 namespace {
 
+#ifdef _WIN32
+using TextLength = DWORD;
+#else
+using TextLength = socklen_t;
+#endif
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+Address IPv4Address(std::uint32_t hostOrder) {
+    Address address;
+    address.Family = AddressFamily::IPv4;
+    for (int i = 0; i < 4; ++i) {
+        address.Bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(hostOrder >> (24 - 8 * i));
+    }
+    return address;
+}
 
 // Stricter than inet_addr() and the resolver, which also take "10.1",
 // "2130706433", hexadecimal and octal parts: there "010" would be 8 and
@@ -33,6 +60,93 @@ bool ParseDottedAddress(std::string_view text, std::uint32_t* address) {
         result = result << 8 | octet;
     }
     if (!text.empty()) return false;
+    *address = result;
+    return true;
+}
+
+// IPv6 is read by the system (getaddrinfo for a numeric host asks no
+// resolver): every text form of RFC 4291, and the zone, which only the
+// system can turn from an interface's name into its number.
+bool ParseAddress(std::string_view text, Address* address) {
+    std::uint32_t quad = 0;
+    if (ParseDottedAddress(text, &quad)) {
+        *address = IPv4Address(quad);
+        return true;
+    }
+    char terminated[kAddressTextSize];
+    if (text.empty() || text.size() >= sizeof terminated || text.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    *std::copy(text.begin(), text.end(), terminated) = '\0';
+    addrinfo hints{};
+    hints.ai_family = AF_INET6;
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(terminated, nullptr, &hints, &list) != 0) return false;
+    std::uint16_t port = 0;
+    const bool parsed = list != nullptr && FromEndpoint(list->ai_addr, list->ai_addrlen, address, &port);
+    if (list != nullptr) freeaddrinfo(list);
+    return parsed;
+}
+
+std::size_t FormatAddress(const Address& address, char* out, std::size_t capacity) {
+    if (out == nullptr || capacity == 0) return 0;
+    out[0] = '\0';
+    sockaddr_storage endpoint;
+    const socklen_t length = ToEndpoint(address, 0, &endpoint);
+    const auto room = static_cast<TextLength>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
+    if (length == 0 || getnameinfo(reinterpret_cast<const sockaddr*>(&endpoint), length, out, room,
+                                   nullptr, 0, NI_NUMERICHOST) != 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return std::strlen(out);
+}
+
+socklen_t ToEndpoint(const Address& address, std::uint16_t port, sockaddr_storage* out) {
+    std::memset(out, 0, sizeof *out);
+    switch (address.Family) {
+    case AddressFamily::IPv4: {
+        auto* sa = reinterpret_cast<sockaddr_in*>(out);
+        sa->sin_family = AF_INET;
+        sa->sin_port = htons(port);
+        std::memcpy(&sa->sin_addr, address.Bytes.data(), 4);
+        return sizeof *sa;
+    }
+    case AddressFamily::IPv6: {
+        auto* sa = reinterpret_cast<sockaddr_in6*>(out);
+        sa->sin6_family = AF_INET6;
+        sa->sin6_port = htons(port);
+        std::memcpy(&sa->sin6_addr, address.Bytes.data(), 16);
+        sa->sin6_scope_id = address.ScopeId;
+        return sizeof *sa;
+    }
+    case AddressFamily::None: break;
+    }
+    return 0;
+}
+
+bool FromEndpoint(const sockaddr* endpoint, std::size_t length, Address* address,
+                  std::uint16_t* port) {
+    if (endpoint == nullptr) return false;
+    Address result;
+    if (endpoint->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+        sockaddr_in sa;
+        std::memcpy(&sa, endpoint, sizeof sa);
+        result.Family = AddressFamily::IPv4;
+        std::memcpy(result.Bytes.data(), &sa.sin_addr, 4);
+        *port = ntohs(sa.sin_port);
+    } else if (endpoint->sa_family == AF_INET6 && length >= sizeof(sockaddr_in6)) {
+        sockaddr_in6 sa;
+        std::memcpy(&sa, endpoint, sizeof sa);
+        result.Family = AddressFamily::IPv6;
+        std::memcpy(result.Bytes.data(), &sa.sin6_addr, 16);
+        result.ScopeId = sa.sin6_scope_id;
+        *port = ntohs(sa.sin6_port);
+    } else {
+        return false;
+    }
     *address = result;
     return true;
 }

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "net/endpoint.h"
+
 namespace querka::net {
 
 namespace {
@@ -43,12 +45,8 @@ Socket Track(NativeSocket s) {
     return static_cast<Socket>(s);
 }
 
-sockaddr_in Endpoint(std::uint32_t address, std::uint16_t port) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    sa.sin_addr.s_addr = htonl(address);
-    return sa;
+int NativeFamily(AddressFamily family) {
+    return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET;
 }
 
 IoLength Clamp(std::size_t length) {
@@ -163,25 +161,35 @@ void Cleanup() {
 #endif
 }
 
-bool ResolveIPv4(const char* host, std::uint32_t* address) {
+namespace {
+
+// The first address of `host` of the family `family` asks for (AF_INET, or
+// AF_UNSPEC for either): the first IPv4 one when there is one, otherwise the
+// first IPv6 one. The system's own order of the two families plays no part.
+bool Resolve(const char* host, int family, Address* address) {
     addrinfo hints{};
-    hints.ai_family = AF_INET;
+    hints.ai_family = family;
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* list = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
-    bool found = false;
-    for (const addrinfo* ai = list; ai != nullptr; ai = ai->ai_next) {
-        if (ai->ai_family == AF_INET && ai->ai_addrlen >= sizeof(sockaddr_in)) {
-            sockaddr_in sa;
-            std::memcpy(&sa, ai->ai_addr, sizeof sa);
-            *address = ntohl(sa.sin_addr.s_addr);
-            found = true;
-            break;
-        }
+    Address first4, first6;
+    std::uint16_t port = 0;
+    for (const addrinfo* ai = list; ai != nullptr && first4.Family == AddressFamily::None; ai = ai->ai_next) {
+        Address found;
+        if (!FromEndpoint(ai->ai_addr, ai->ai_addrlen, &found, &port)) continue;
+        if (found.Family == AddressFamily::IPv4) first4 = found;
+        if (found.Family == AddressFamily::IPv6 && first6.Family == AddressFamily::None) first6 = found;
     }
     freeaddrinfo(list);
-    return found;
+    *address = first4.Family != AddressFamily::None ? first4 : first6;
+    return address->Family != AddressFamily::None;
 }
+
+}  // namespace
+
+bool ResolveIPv4(const char* host, Address* address) { return Resolve(host, AF_INET, address); }
+
+bool ResolveHost(const char* host, Address* address) { return Resolve(host, AF_UNSPEC, address); }
 
 bool IsAddressLiteral(const char* text) {
     addrinfo hints{};
@@ -195,13 +203,14 @@ bool IsAddressLiteral(const char* text) {
 
 // --- Datagrams ------------------------------------------------------------
 
-Socket OpenUdp() {
-    return Track(socket(AF_INET, SOCK_DGRAM, 0));
+Socket OpenUdp(AddressFamily family) {
+    return Track(socket(NativeFamily(family), SOCK_DGRAM, 0));
 }
 
-bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port) {
-    sockaddr_in sa = Endpoint(address, port);
-    return connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+bool ConnectUdp(Socket s, const Address& address, std::uint16_t port) {
+    sockaddr_storage sa;
+    const socklen_t length = ToEndpoint(address, port, &sa);
+    return length != 0 && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), length) == 0;
 }
 
 void SetReceiveBuffer(Socket s, long bytes) {
@@ -233,23 +242,20 @@ WaitResult WaitDatagram(Socket s, Deadline deadline) {
 #endif
 }
 
-long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,
-              std::uint32_t* fromAddress, std::uint16_t* fromPort) {
-    sockaddr_in sa{};
-#ifdef _WIN32
-    int saLength = sizeof sa;
-#else
+long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
+              std::uint16_t* fromPort) {
+    sockaddr_storage sa{};
     socklen_t saLength = sizeof sa;
-#endif
     auto n = recvfrom(Native(s), reinterpret_cast<char*>(buffer), Clamp(capacity), 0,
                       reinterpret_cast<sockaddr*>(&sa), &saLength);
 #ifdef _WIN32
     // A datagram longer than the buffer fills it and reports WSAEMSGSIZE.
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = Clamp(capacity);
 #endif
-    if (n < 0 || sa.sin_family != AF_INET) return -1;
-    *fromAddress = ntohl(sa.sin_addr.s_addr);
-    *fromPort = ntohs(sa.sin_port);
+    if (n < 0 || !FromEndpoint(reinterpret_cast<const sockaddr*>(&sa), static_cast<std::size_t>(saLength),
+                               from, fromPort)) {
+        return -1;
+    }
     return static_cast<long>(n);
 }
 
@@ -263,12 +269,14 @@ long Send(Socket s, const void* data, std::size_t length) {
 // Begun without blocking, so that the wait for the handshake is ours and ends
 // at the deadline; a blocking connect would wait as long as the system's own
 // retries last (minutes on Linux, some 20 s on Windows).
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline) {
-    Socket s = Track(socket(AF_INET, SOCK_STREAM, 0));
+Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline) {
+    sockaddr_storage sa;
+    const socklen_t length = ToEndpoint(address, port, &sa);
+    if (length == 0) return kInvalidSocket;
+    Socket s = Track(socket(NativeFamily(address.Family), SOCK_STREAM, 0));
     if (s == kInvalidSocket) return kInvalidSocket;
-    const sockaddr_in sa = Endpoint(address, port);
     bool connected = SetNonBlocking(s);
-    if (connected && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    if (connected && connect(Native(s), reinterpret_cast<const sockaddr*>(&sa), length) != 0) {
         connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == WaitResult::Ready &&
                     !HasPendingError(s);
     }

@@ -1,6 +1,5 @@
 // Thin socket layer: Winsock 2 on Windows, BSD sockets elsewhere. Addresses
-// are IPv4 in host order (first octet in the most significant byte); ports in
-// host order.
+// are of either family (net::Address); ports in host order.
 //
 // Time limits. Every wait here ends at a Deadline, a point on the steady
 // clock, never after a length of time: the caller fixes one deadline for a
@@ -14,6 +13,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+#include "net/address.h"
 
 namespace querka::net {
 
@@ -31,19 +32,23 @@ using Deadline = std::chrono::steady_clock::time_point;
 bool Startup();
 void Cleanup();
 
-// Resolves `host` to its first IPv4 address through the system's resolver,
-// which sets its own time limits.
-bool ResolveIPv4(const char* host, std::uint32_t* address);
+// Resolves `host` through the system's resolver (which sets its own time
+// limits) to its first IPv4 address.
+bool ResolveIPv4(const char* host, Address* address);
+// The same, to its first IPv4 address or, when it has none, its first IPv6
+// one.
+bool ResolveHost(const char* host, Address* address);
 // True when the system would read `text` as a numeric IPv4 or IPv6 address
 // (in any of its forms) rather than as a host name. Asks no resolver.
 bool IsAddressLiteral(const char* text);
 
 // --- Datagrams --------------------------------------------------------------
 
-Socket OpenUdp();
+// A UDP socket for addresses of `family`.
+Socket OpenUdp(AddressFamily family);
 // Fixes the UDP socket's peer: sends go to address:port, only its datagrams
 // are received, and an ICMP port-unreachable from it fails the next receive.
-bool ConnectUdp(Socket s, std::uint32_t address, std::uint16_t port);
+bool ConnectUdp(Socket s, const Address& address, std::uint16_t port);
 // Asks for a receive buffer of `bytes`; the system grants what it will
 // (Linux caps the request at net.core.rmem_max).
 void SetReceiveBuffer(Socket s, long bytes);
@@ -59,8 +64,8 @@ WaitResult WaitDatagram(Socket s, Deadline deadline);
 
 // One datagram, cut to `capacity` bytes. Returns the bytes stored (0..capacity)
 // or -1 when the receive failed; the sender is stored on success.
-long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity,
-              std::uint32_t* fromAddress, std::uint16_t* fromPort);
+long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
+              std::uint16_t* fromPort);
 // One datagram on a connected UDP socket: the bytes sent, or -1.
 long Send(Socket s, const void* data, std::size_t length);
 
@@ -70,7 +75,7 @@ long Send(Socket s, const void* data, std::size_t length);
 // connection is refused, fails, or is not made by `deadline`. The socket is
 // non-blocking: its sends and receives go through SendAll, Recv and
 // RecvExactly, which wait for it up to a deadline.
-Socket ConnectTcp(std::uint32_t address, std::uint16_t port, Deadline deadline);
+Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline);
 // All `length` bytes before `deadline`, or false.
 bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline);
 // What has arrived, at most `capacity` bytes, once anything has: the bytes

@@ -40,7 +40,7 @@ std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, net::Deadline de
 // shown while the socket is still open. Returns whether a <new> tag was read;
 // when not, the caller shows the error box once everything is released.
 bool AskServer(const char* programName, const char* version, const char* osIdentifier,
-               std::uint32_t address, const UpdateServer& server, net::Deadline deadline,
+               const net::Address& address, const UpdateServer& server, net::Deadline deadline,
                UpdatePanel& panel) {
     std::array<char, kExchangeBufferSize> exchange;
     std::array<char, kTagBufferSize> tag;
@@ -89,7 +89,7 @@ void CheckForUpdate(const char* programName, const char* version, const char* os
         ShowErrorBox(server, panel);
         return;
     }
-    std::uint32_t address = 0;
+    net::Address address;
     bool answered = net::ResolveIPv4(server.Host, &address) &&
                     AskServer(programName, version, osIdentifier, address, server, deadline, panel);
     if (startSockets) net::Cleanup();

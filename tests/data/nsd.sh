@@ -1,9 +1,10 @@
 #!/bin/sh
-# Runs NSD in the foreground on ADDRESS port 53 with every zone of
-# tests/data/zones (zone NAME from NAME.zone), its configuration, logs and
-# state in FOLDER. The integration tests and the end-to-end harness start
-# their test server with it; they wait for its answers themselves.
-# Usage: nsd.sh ADDRESS FOLDER [NSD]
+# Runs NSD in the foreground on port 53 of ADDRESS (IPv4 or IPv6; several
+# separated by commas) with every zone of tests/data/zones (zone NAME from
+# NAME.zone), its configuration, logs and state in FOLDER. The integration
+# tests and the end-to-end harness start their test server with it; they wait
+# for its answers themselves.
+# Usage: nsd.sh ADDRESS[,ADDRESS...] FOLDER [NSD]
 # NSD drops to no user (a user namespace may have none to drop to).
 set -eu
 address="$1"
@@ -14,7 +15,9 @@ mkdir -p "$folder"
 {
   cat <<CONF
 server:
-  ip-address: $address
+CONF
+  for one in $(echo "$address" | tr ',' ' '); do printf '  ip-address: %s\n' "$one"; done
+  cat <<CONF
   port: 53
   username: ""
   chroot: ""

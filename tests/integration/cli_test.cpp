@@ -97,23 +97,25 @@ std::string MaskExpires(const std::string& out) {
     return std::regex_replace(out, expires, "\nExpires: <time>\n");
 }
 
-// What dig @127.53.0.1 shows for querka.test, A and MX.
-const char* const kZoneOutput =
-    "Status: Results From 127.53.0.1\n"
-    "Expires: <time>\n"
-    "NS Admin: \n"
-    "IP Addresses:\n"
-    "  192.0.2.10\n"
-    "  192.0.2.11\n"
-    "  192.0.2.12\n"
-    "MX Servers:\n"
-    "  mail.querka.test (Preference 10)\n"
-    "  mail2.querka.test (Preference 20)\n"
-    "  backup.mail.querka.test (Preference 20)\n"
-    "Alias Names:\n"
-    "Name Servers:\n"
-    "  ns1.querka.test (127.53.0.11)\n"
-    "  ns2.querka.test (127.53.0.12)\n";
+// What dig shows for querka.test, A and MX, asked of the test server at `server`.
+std::string ZoneOutput(const std::string& server) {
+    return "Status: Results From " + server + "\n" +
+           "Expires: <time>\n"
+           "NS Admin: \n"
+           "IP Addresses:\n"
+           "  192.0.2.10\n"
+           "  192.0.2.11\n"
+           "  192.0.2.12\n"
+           "MX Servers:\n"
+           "  mail.querka.test (Preference 10)\n"
+           "  mail2.querka.test (Preference 20)\n"
+           "  backup.mail.querka.test (Preference 20)\n"
+           "Alias Names:\n"
+           "Name Servers:\n"
+           "  ns1.querka.test (127.53.0.11)\n"
+           "  ns2.querka.test (127.53.0.12)\n";
+}
+const std::string kZoneOutput = ZoneOutput("127.53.0.1");
 
 // What querka-cli prints when no reply was read: the status and empty results.
 std::string NoResults(const std::string& status) {
@@ -139,6 +141,7 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
     };
     const Row rows[] = {
         {{"querka.test", "127.53.0.1"}, 0, kZoneOutput, ""},
+        {{"querka.test", "fd00:53::1"}, 0, ZoneOutput("fd00:53::1"), ""},
         // The default server is the first of the (test) resolver configuration.
         {{"querka.test"}, 0, kZoneOutput, ""},
         {{"nomx.querka.test", "dns.querka.test"}, 0,
@@ -157,6 +160,11 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
          "Connection Problem: Error performing DNS lookup\n"},
         {{"querka.test", "nosuch.querka.test"}, 3, NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
+        {{"querka.test", "[::1]"}, 3, NoResults("Sending Request"),
+         "Connection Problem: Error performing DNS lookup\n"},
+        {{"querka.test", "fd00:53::9"}, 3, NoResults("Network Failed"), ""},
+        // A link-local address needs its zone: the system cannot send to it.
+        {{"querka.test", "fe80::53"}, 3, NoResults("Network Failed"), ""},
         {{"querka.test", ""}, 3, NoResults("Sending Request"),
          "Connection Problem: Please enter a valid server address\n"},
         // Options end at "--": what follows is the domain, whatever it looks like.
@@ -200,10 +208,18 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     EXPECT_EQ(server.Queries().size(), 1u);
 }
 
-TEST(QuerkaCli, DefaultServerIsTheFirstIPv4One) {
-    CliRun run = RunCli({"querka.test"}, "nameserver ::1\nnameserver 127.53.0.1\nnameserver 127.53.0.9\n");
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(MaskExpires(run.out), kZoneOutput);
+TEST(QuerkaCli, DefaultServerIsTheFirstOfEitherFamily) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"nameserver ::1\nnameserver 127.53.0.1\n", "::1"},
+        {"search querka.test\nnameserver fd00:53:0::1 # test server\nnameserver 127.53.0.9\n", "fd00:53::1"},
+        {"nameserver 127.53.0.1\nnameserver ::1\n", "127.53.0.1"},
+    };
+    for (const auto& [file, server] : rows) {
+        SCOPED_TRACE(file);
+        CliRun run = RunCli({"querka.test"}, file);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(MaskExpires(run.out), ZoneOutput(server));
+    }
 }
 
 TEST(QuerkaCli, NoServerConfigured) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <thread>
 
 #include "net/net.h"
@@ -23,22 +24,36 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kLoopback = 0x7F000001;
+const net::Address kLoopback = net::IPv4Address(0x7F000001);
+const net::Address kLoopback6 = [] {
+    net::Address address;
+    net::ParseAddress("::1", &address);
+    return address;
+}();
 
 net::Deadline In(Clock::duration limit) { return Clock::now() + limit; }
 
-// A socket of the test's own, bound to 127.0.0.1 on a port the system picks.
-int BoundLoopback(int type, std::uint16_t* port) {
-    int s = socket(AF_INET, type, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(kLoopback);
+// A socket of the test's own, bound to the loopback address of `family`
+// (127.0.0.1 or ::1) on a port the system picks.
+int BoundLoopback(int type, std::uint16_t* port, int family = AF_INET) {
+    int s = socket(family, type, 0);
+    sockaddr_storage sa{};
     socklen_t length = sizeof sa;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+    if (family == AF_INET6) {
+        auto* sa6 = reinterpret_cast<sockaddr_in6*>(&sa);
+        sa6->sin6_family = AF_INET6;
+        sa6->sin6_addr = in6addr_loopback;
+    } else {
+        auto* sa4 = reinterpret_cast<sockaddr_in*>(&sa);
+        sa4->sin_family = AF_INET;
+        sa4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&sa), length) != 0 ||
         getsockname(s, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
         return -1;
     }
-    *port = ntohs(sa.sin_port);
+    // The port stands at the same place in both families' addresses.
+    *port = ntohs(reinterpret_cast<sockaddr_in*>(&sa)->sin_port);
     return s;
 }
 
@@ -76,36 +91,40 @@ TEST(Net, StreamExchangeOnTheLoopback) {
     EXPECT_EQ(net::OpenSocketCount(), 0);
 }
 
+// Over either family; the sender is the peer's address and port.
 TEST(Net, LongDatagramIsCutToTheBuffer) {
-    std::uint16_t port = 0;
-    int receiver = BoundLoopback(SOCK_DGRAM, &port);
-    ASSERT_GE(receiver, 0);
-    net::Socket s = net::OpenUdp();
-    ASSERT_NE(s, net::kInvalidSocket);
+    for (const auto& [family, loopback] : {std::pair{AF_INET, kLoopback}, std::pair{AF_INET6, kLoopback6}}) {
+        SCOPED_TRACE(family == AF_INET ? "IPv4" : "IPv6");
+        std::uint16_t port = 0;
+        int receiver = BoundLoopback(SOCK_DGRAM, &port, family);
+        ASSERT_GE(receiver, 0);
+        net::Socket s = net::OpenUdp(loopback.Family);
+        ASSERT_NE(s, net::kInvalidSocket);
 
-    std::array<std::uint8_t, 600> sent;
-    for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
-    ASSERT_TRUE(net::ConnectUdp(s, kLoopback, port));
-    ASSERT_EQ(net::Send(s, sent.data(), sent.size()), 600);
-    sockaddr_in from{};
-    socklen_t fromLength = sizeof from;
-    std::array<std::uint8_t, 1024> echo;
-    ssize_t n = recvfrom(receiver, echo.data(), echo.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    ASSERT_EQ(n, 600);
-    ASSERT_EQ(sendto(receiver, echo.data(), 600, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 600);
+        std::array<std::uint8_t, 600> sent;
+        for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
+        ASSERT_TRUE(net::ConnectUdp(s, loopback, port));
+        ASSERT_EQ(net::Send(s, sent.data(), sent.size()), 600);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        std::array<std::uint8_t, 1024> echo;
+        ssize_t n = recvfrom(receiver, echo.data(), echo.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        ASSERT_EQ(n, 600);
+        ASSERT_EQ(sendto(receiver, echo.data(), 600, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 600);
 
-    ASSERT_EQ(net::WaitReadable(s, In(2s)), net::WaitResult::Ready);
-    std::array<std::uint8_t, 512> buffer{};
-    std::uint32_t fromAddress = 0;
-    std::uint16_t fromPort = 0;
-    EXPECT_EQ(net::RecvFrom(s, buffer.data(), buffer.size(), &fromAddress, &fromPort), 512);
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), sent.begin()));
-    EXPECT_EQ(fromAddress, kLoopback);
-    EXPECT_EQ(fromPort, port);
+        ASSERT_EQ(net::WaitReadable(s, In(2s)), net::WaitResult::Ready);
+        std::array<std::uint8_t, 512> buffer{};
+        net::Address fromAddress;
+        std::uint16_t fromPort = 0;
+        EXPECT_EQ(net::RecvFrom(s, buffer.data(), buffer.size(), &fromAddress, &fromPort), 512);
+        EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), sent.begin()));
+        EXPECT_TRUE(fromAddress == loopback);
+        EXPECT_EQ(fromPort, port);
 
-    net::Close(s);
-    close(receiver);
-    EXPECT_EQ(net::OpenSocketCount(), 0);
+        net::Close(s);
+        close(receiver);
+        EXPECT_EQ(net::OpenSocketCount(), 0);
+    }
 }
 
 // Sends SIGUSR1 to one thread every few milliseconds while it lives; the
@@ -165,7 +184,7 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
     ASSERT_GE(held, 0);
     net::Socket filler = net::ConnectTcp(kLoopback, tcpPort, In(2s));  // fills the queue
     ASSERT_NE(filler, net::kInvalidSocket);
-    net::Socket udp = net::OpenUdp();
+    net::Socket udp = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_TRUE(net::ConnectUdp(udp, kLoopback, udpPort));
 
     struct Case {

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/local_time.h"
@@ -86,7 +87,46 @@ TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     EXPECT_EQ(panel.NsAdmin, "");
 }
 
-// Host names go through the system's resolver, here pointed at the test server.
+// The test server over IPv6, at its loopback, at a unique-local address and
+// at a link-local one with its zone (by name or number: the loopback is
+// interface 1), typed in any text form or reached by a host name with only
+// an IPv6 address (in the test hosts file). Each reply of big.querka.test
+// comes again whole over TCP, to the same address.
+TEST_F(NsdLookup, ServerAtAnIPv6Address) {
+    struct Row {
+        const char* server;
+        const char* shown;
+    };
+    const Row rows[] = {
+        {"::1", "::1"},
+        {"0:0:0:0:0:0:0:1", "::1"},
+        {" ::1\t", "::1"},
+        {"fd00:53::1", "fd00:53::1"},
+        {"FD00:0053:0000:0000:0000:0000:0000:0001", "fd00:53::1"},
+        {"dns6.querka.test", "fd00:53::1"},
+        {"fe80::53%lo", "fe80::53%lo"},
+        {"FE80:0::53%1", "fe80::53%lo"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.server);
+        for (const auto& [domain, addresses, mailExchangers] :
+             {std::tuple{"querka.test", kZoneAddresses, kZoneMailExchangers},
+              std::tuple{"big.querka.test", BigAddresses(), BigMailExchangers()}}) {
+            SCOPED_TRACE(domain);
+            LookupStateRecord state;
+            TextPanel panel;
+            RunLookup(state, panel, domain, row.server);
+            EXPECT_EQ(panel.Status, std::string("Results From ") + row.shown);
+            EXPECT_EQ(panel.Entries(IpAddressesList), addresses);
+            EXPECT_EQ(panel.Entries(MxServersList), mailExchangers);
+            EXPECT_EQ(panel.Entries(NameServersList), kZoneNameServers);
+            EXPECT_TRUE(panel.Messages.empty());
+        }
+    }
+}
+
+// Host names go through the system's resolver, here pointed at the test
+// server. dns.querka.test has an IPv6 address too (::1): the IPv4 one is taken.
 TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
     for (const char* server : {"127.53.0.1", " 127.53.0.1\t", "127.053.000.001", "127.53.0.1.",
                                "dns.querka.test", "1dns.querka.test", "  DNS.querka.test. "}) {
@@ -95,7 +135,7 @@ TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
         TextPanel panel;
         RunLookup(state, panel, "querka.test", server);
         EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
-        EXPECT_EQ(state.ServerAddress, 0x7F350001u);
+        EXPECT_EQ(state.ServerAddress, net::IPv4Address(0x7F350001));
         EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
         EXPECT_TRUE(panel.Messages.empty());
     }

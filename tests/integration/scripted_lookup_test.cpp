@@ -241,14 +241,18 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
     }
 }
 
-// Connected to the server, the socket learns at once that nothing listens there.
+// Connected to the server, the socket learns at once that nothing listens
+// there, over either family.
 TEST(ScriptedLookup, ClosedPortFailsAtOnce) {
-    LookupStateRecord state;
-    TextPanel panel;
-    const auto start = Clock::now();
-    RunLookup(state, panel, "querka.test", "127.53.0.9", TimeLimit{});  // the product's 20 s
-    EXPECT_EQ(panel.Status, "Network Failed");
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+    for (const char* server : {"127.53.0.9", kSilentUniqueLocal}) {
+        SCOPED_TRACE(server);
+        LookupStateRecord state;
+        TextPanel panel;
+        const auto start = Clock::now();
+        RunLookup(state, panel, "querka.test", server, TimeLimit{});  // the product's 20 s
+        EXPECT_EQ(panel.Status, "Network Failed");
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+    }
 }
 
 TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
@@ -300,7 +304,7 @@ TEST(ScriptedLookup, BothQueriesLeaveFromOneSocketForTheSameServer) {
     EXPECT_EQ(QueryType(queries[1]), kTypeMX);
     const std::vector<std::uint16_t> ports = server.SourcePorts();
     EXPECT_EQ(ports[0], ports[1]);
-    EXPECT_EQ(lookup.state.ServerAddress, kScriptedIp);
+    EXPECT_EQ(lookup.state.ServerAddress, net::IPv4Address(kScriptedIp));
 }
 
 // The window carries out each panel operation on the user-interface thread,

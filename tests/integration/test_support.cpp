@@ -56,10 +56,10 @@ bool NsdAnswers() {
     return answered;
 }
 
-// NSD on kNsdAddress port 53 with the zones of tests/data, started by the
-// script that the end-to-end tests use too, its files in a folder of its own;
-// stopped when the run ends, also after failures, and with the test program if
-// that dies.
+// NSD on port 53 of kNsdAddress and of its IPv6 addresses, with the zones of
+// tests/data, started by the script that the end-to-end tests use too, its
+// files in a folder of its own; stopped when the run ends, also after
+// failures, and with the test program if that dies.
 class NsdEnvironment : public testing::Environment {
 public:
     void SetUp() override {
@@ -71,7 +71,10 @@ public:
         if (pid_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             // The script ends by running NSD in its place: pid_ is NSD's.
-            execl("/bin/sh", "sh", QK_NSD_SCRIPT, kNsdAddress, folder, QK_NSD, static_cast<char*>(nullptr));
+            const std::string addresses = std::string(kNsdAddress) + "," + kNsdLoopback6 + "," +
+                                          kNsdUniqueLocal + "," + kNsdLinkLocal;
+            execl("/bin/sh", "sh", QK_NSD_SCRIPT, addresses.c_str(), folder, QK_NSD,
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(10);

@@ -19,8 +19,15 @@
 
 namespace querka::test {
 
-// NSD serves the zone querka.test here (started once for the whole run).
+// NSD serves the zone querka.test here (started once for the whole run),
+// and on the IPv6 loopback and on a unique-local and a link-local address of
+// the test's own loopback (run_isolated.sh adds them).
 inline constexpr const char* kNsdAddress = "127.53.0.1";
+inline constexpr const char* kNsdLoopback6 = "::1";
+inline constexpr const char* kNsdUniqueLocal = "fd00:53::1";
+inline constexpr const char* kNsdLinkLocal = "fe80::53%lo";
+// An IPv6 address of the test's loopback where nothing listens.
+inline constexpr const char* kSilentUniqueLocal = "fd00:53::9";
 // The scripted responder listens here.
 inline constexpr const char* kScriptedAddress = "127.53.0.2";
 inline constexpr std::uint32_t kScriptedIp = 0x7F350002;

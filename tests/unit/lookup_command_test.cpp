@@ -159,7 +159,8 @@ TEST_F(LookupCommandTest, ServerTextThatGivesNoAddressShowsABoxAndSendsNothing) 
         {"  \t ", "Please enter a valid server address"},
         {"300.1.2.3", "Error performing DNS lookup"},
         {"10.0.1", "Error performing DNS lookup"},
-        {"2001:db8::1", "Error performing DNS lookup"},
+        {"[2001:db8::1]", "Error performing DNS lookup"},
+        {"fe80::1%nosuch0", "Error performing DNS lookup"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.server);
@@ -173,7 +174,7 @@ TEST_F(LookupCommandTest, ServerTextThatGivesNoAddressShowsABoxAndSendsNothing) 
         EXPECT_FALSE(state.LookupInProgress.load());
         EXPECT_EQ(net::OpenSocketCount(), 0);
     }
-    EXPECT_EQ(Starts, 5);  // each lookup after the first was accepted
+    EXPECT_EQ(Starts, 6);  // each lookup after the first was accepted
 }
 
 TEST_F(LookupCommandTest, SocketThatCannotOpenEndsTheLookup) {
@@ -193,7 +194,7 @@ TEST_F(LookupCommandTest, SocketThatCannotOpenEndsTheLookup) {
     EXPECT_EQ(panel.Status, "Unable to Open Network Socket");
     EXPECT_TRUE(panel.Messages.empty());
     EXPECT_FALSE(state.LookupInProgress.load());
-    EXPECT_EQ(state.ServerAddress, 0xC0000235u);
+    EXPECT_EQ(state.ServerAddress, net::IPv4Address(0xC0000235));
     EXPECT_EQ(net::OpenSocketCount(), 0);
 }
 

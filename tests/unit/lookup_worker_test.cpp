@@ -18,33 +18,39 @@ using test::Bytes;
 using test::Ip;
 
 // Every text here is settled without asking any resolver.
-TEST(ResolveServer, TakesQuadsAsTypedAndRefusesOtherNumericForms) {
+TEST(ResolveServer, TakesAddressesAsTypedAndRefusesOtherNumericForms) {
     struct Row {
         const char* text;
-        bool ok;
-        std::uint32_t address;
+        const char* address;  // as shown; nullptr: refused
     };
     const Row rows[] = {
-        {" 192.0.2.53 ", true, Ip(192, 0, 2, 53)},
-        {"\t0192.0.2.053.", true, Ip(192, 0, 2, 53)},
-        {"300.1.2.3", false, 0},     // would wrap into the next octet
-        {"10.0.1", false, 0},        // the system would read it as 10.0.0.1
-        {"2130706433", false, 0},    // one number: 127.0.0.1 to the system
-        {"0x7f000001", false, 0},    // hexadecimal
-        {"0x7f.1", false, 0},
-        {"2001:db8::1", false, 0},   // IPv6
-        {"8.8.8.8:53", false, 0},
-        {"1..2.3", false, 0},
-        {"1.2.3.4.5", false, 0},
-        {"", false, 0},
-        {"   ", false, 0},
+        {" 192.0.2.53 ", "192.0.2.53"},
+        {"\t0192.0.2.053.", "192.0.2.53"},
+        {"2001:DB8::1", "2001:db8::1"},
+        {" ::1\t", "::1"},
+        {"300.1.2.3", nullptr},      // would wrap into the next octet
+        {"10.0.1", nullptr},         // the system would read it as 10.0.0.1
+        {"2130706433", nullptr},     // one number: 127.0.0.1 to the system
+        {"0x7f000001", nullptr},     // hexadecimal
+        {"0x7f.1", nullptr},
+        {"8.8.8.8:53", nullptr},
+        {"[2001:db8::1]", nullptr},  // brackets, as in a URL
+        {"[::1]:53", nullptr},
+        {"2001:db8::1::2", nullptr},
+        {"fe80::1%nosuch0", nullptr},  // a zone the system does not know
+        {"1..2.3", nullptr},
+        {"1.2.3.4.5", nullptr},
+        {"", nullptr},
+        {"   ", nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        std::uint32_t address = 0;
-        EXPECT_EQ(ResolveServer(row.text, &address), row.ok);
-        if (row.ok) {
-            EXPECT_EQ(address, row.address);
+        net::Address address;
+        EXPECT_EQ(ResolveServer(row.text, &address), row.address != nullptr);
+        if (row.address != nullptr) {
+            char text[net::kAddressTextSize];
+            net::FormatAddress(address, text, sizeof text);
+            EXPECT_STREQ(text, row.address);
         }
     }
 }
@@ -59,7 +65,7 @@ Bytes QueryFor(const char* domain, std::int32_t type) {
 }
 
 TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
-    const std::uint32_t server = Ip(192, 0, 2, 53);
+    const net::Address server = net::IPv4Address(Ip(192, 0, 2, 53));
     const Bytes query = QueryFor("Example.com", kTypeA);
     const Bytes answer = {0xC0, 0x0C, 0, 1, 0, 1, 0, 0, 0x0E, 0x10, 0, 4, 192, 0, 2, 10};
     const Bytes reply = test::Reply(query, {answer});
@@ -69,7 +75,7 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     struct Row {
         const char* what;
         std::function<void(Bytes&)> change;
-        std::uint32_t from;
+        net::Address from;
         std::uint16_t port;
         bool taken;
     };
@@ -78,7 +84,7 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
         {"question in other letter case",
          [](Bytes& r) { std::memcpy(&r[13], "eXAMPLE", 7); std::memcpy(&r[21], "COM", 3); },
          server, 53, true},
-        {"a datagram from another address", [](Bytes&) {}, Ip(192, 0, 2, 54), 53, false},
+        {"a datagram from another address", [](Bytes&) {}, net::IPv4Address(Ip(192, 0, 2, 54)), 53, false},
         {"from the server's address but another port", [](Bytes&) {}, server, 5353, false},
         {"another ID (high byte)", [](Bytes& r) { r[0] ^= 0x01; }, server, 53, false},
         {"another ID (low byte)", [](Bytes& r) { r[1] ^= 0x80; }, server, 53, false},
@@ -99,6 +105,32 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
         Bytes datagram = reply;
         row.change(datagram);
         EXPECT_EQ(IsReplyTo(query, datagram, server, row.from, row.port), row.taken);
+    }
+
+    // The sender of a reply from an IPv6 server: family, all 16 bytes, the
+    // zone and the port.
+    const auto parsed = [](const char* text) {
+        net::Address address;
+        EXPECT_TRUE(net::ParseAddress(text, &address)) << text;
+        return address;
+    };
+    const struct {
+        const char* server;
+        const char* from;
+        std::uint16_t port;
+        bool taken;
+    } senders[] = {
+        {"2001:db8::53", "2001:db8::53", 53, true},
+        {"2001:db8::53", "2001:db8::54", 53, false},
+        {"2001:db8::53", "2001:db8:1::53", 53, false},
+        {"2001:db8::53", "2001:db8::53", 5353, false},
+        {"fe80::53%1", "fe80::53%1", 53, true},
+        {"fe80::53%1", "fe80::53%2", 53, false},
+        {"192.0.2.53", "::ffff:192.0.2.53", 53, false},  // the same host, the other family
+    };
+    for (const auto& row : senders) {
+        SCOPED_TRACE(testing::Message() << row.server << " from " << row.from << " port " << row.port);
+        EXPECT_EQ(IsReplyTo(query, reply, parsed(row.server), parsed(row.from), row.port), row.taken);
     }
 }
 
@@ -121,9 +153,9 @@ TEST(ExchangeDatagram, SocketThatCannotBeReadFailsTheExchange) {
     std::strcpy(state.DomainText.data(), "example.com");
     ASSERT_TRUE(EncodeQueryName(state));
     BuildQuery(state, kTypeA);
-    state.ServerAddress = Ip(127, 0, 0, 1);
+    state.ServerAddress = net::IPv4Address(Ip(127, 0, 0, 1));
     state.ReplyTimeout = {0, 100000};
-    net::Socket gone = net::OpenUdp();
+    net::Socket gone = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_NE(gone, net::kInvalidSocket);
     net::Close(gone);
     EXPECT_EQ(ExchangeDatagram(state, gone, QueryDeadline(state)), ExchangeResult::Failed);

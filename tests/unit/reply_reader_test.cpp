@@ -65,7 +65,7 @@ struct Bench {
         state.ReplyLength = std::min(length, reply.size());
         state.QueryType = queryType;
         state.QueryLength = kExampleQueryLength;
-        state.ServerAddress = 0xC0000235;  // 192.0.2.53
+        state.ServerAddress = net::IPv4Address(0xC0000235);  // 192.0.2.53
         const int before = panel.repliesRead;
         ResponseReader(state, panel);
         EXPECT_EQ(panel.Status, "Results From 192.0.2.53");

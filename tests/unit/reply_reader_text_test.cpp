@@ -23,7 +23,7 @@ using namespace test;
 const Bytes kXName = Cat({Label(1, 'x'), kQnamePtr});
 
 void Read(LookupStateRecord& state, TextPanel& panel, const Message& m,
-          std::uint32_t server = 0xC0000235) {
+          const net::Address& server = net::IPv4Address(0xC0000235)) {
     state.Packet.fill(0);
     std::copy(m.bytes.begin(), m.bytes.end(), state.Packet.begin());
     state.ReplyLength = m.bytes.size();
@@ -55,17 +55,24 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
     }
     EXPECT_EQ(panel.Entries(MxServersList), exchangers);
 
+    // An IPv6 server in the system's short form, whatever form it was typed in.
     const struct {
-        std::uint32_t server;
+        const char* server;
         const char* status;
     } servers[] = {
-        {0x00000000, "Results From 0.0.0.0"},
-        {0x00090A63, "Results From 0.9.10.99"},
-        {0x64C7C8FF, "Results From 100.199.200.255"},
-        {0xFFFFFFFF, "Results From 255.255.255.255"},
+        {"0.0.0.0", "Results From 0.0.0.0"},
+        {"0.9.10.99", "Results From 0.9.10.99"},
+        {"100.199.200.255", "Results From 100.199.200.255"},
+        {"255.255.255.255", "Results From 255.255.255.255"},
+        {"2001:0DB8:0000:0000:0000:0000:0000:0053", "Results From 2001:db8::53"},
+        {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "Results From ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff"},
+        {"::ffff:192.0.2.53", "Results From ::ffff:192.0.2.53"},
     };
     for (const auto& row : servers) {
-        Read(state, panel, ExampleReply(), row.server);
+        SCOPED_TRACE(row.server);
+        net::Address server;
+        ASSERT_TRUE(net::ParseAddress(row.server, &server));
+        Read(state, panel, ExampleReply(), server);
         EXPECT_EQ(panel.Status, row.status);
     }
 }

@@ -20,9 +20,12 @@ TEST(SystemNameServer, FirstNameserverLineOfTheFile) {
     const Row rows[] = {
         {"nameserver 192.0.2.53\nnameserver 192.0.2.54\n", "192.0.2.53"},
         {"# generated\nsearch example.com\n  nameserver\t192.0.2.53  # office\n", "192.0.2.53"},
-        // The lookup asks IPv4 servers only: IPv6 lines are passed over.
-        {"nameserver 2001:db8::53\nnameserver 192.0.2.53\n", "192.0.2.53"},
-        {"nameserver ::1\nnameserver fe80::1%eth0\n", ""},
+        // The first server of either family, as the file writes it; a line
+        // that names no address is passed over.
+        {"nameserver 2001:db8::53\nnameserver 192.0.2.53\n", "2001:db8::53"},
+        {"nameserver fe80::1%lo\nnameserver 192.0.2.53\n", "fe80::1%lo"},
+        {"nameserver 2001:DB8:0::53\n", "2001:DB8:0::53"},
+        {"nameserver [::1]\nnameserver dns.example\nnameserver 10.1\nnameserver ::1\n", "::1"},
         {"nameservers 192.0.2.1\nnameserver 192.0.2.53;x\n", "192.0.2.53"},
         {"nameserver 192.0.2.53", "192.0.2.53"},
         {"; nameserver 192.0.2.1\nsearch example.com\n", ""},
