@@ -65,7 +65,7 @@ for arch in win64 win32; do
   [ "$listing" = "$expected" ] || fail "$archive holds:"$'\n'"$listing"
   unzip_to "$archive" "$work/unpacked"
   for file in README.md LICENSE; do
-    cmp -s "$work/unpacked/$folder/$file" "$source/$file" || fail "$folder/$file is not the project's $file"
+    cmp -s "$work/unpacked/$folder/$file" "$a/$file" || fail "$folder/$file is not the sources' $file"
   done
   for exe in Querka.exe querka-cli.exe; do
     ! grep -q -F -e "$work" -e "$source" "$work/unpacked/$folder/$exe" || fail "$folder/$exe names the folder it was built in"
