@@ -42,17 +42,18 @@ names=(querka-$version-win64.zip querka-$version-win32.zip SHA256SUMS)
 [ "$(ls "$a/dist")" = "$(printf '%s\n' "${names[@]}" | sort)" ] || fail "dist/ holds: $(ls "$a/dist" | tr '\n' ' ')"
 (cd "$a/dist" && sha256sum --quiet -c SHA256SUMS) || fail "dist/SHA256SUMS does not match the archives"
 
-unzip_to() { python3 -m zipfile -e "$1" "$2"; }
+# Each entry of a zip archive: name, time, permissions, CRC of its contents.
+entries() {
+  python3 -c 'import sys, zipfile
+for i in zipfile.ZipFile(sys.argv[1]).infolist():
+    print(i.filename, i.date_time, oct(i.external_attr >> 16), hex(i.CRC))' "$1"
+}
 differ=0
 for name in "${names[@]}"; do
   cmp -s "$a/dist/$name" "$b/dist/$name" && continue
   differ=1
   echo "FAIL: the two builds wrote different $name"
-  if [[ $name == *.zip ]]; then
-    unzip_to "$a/dist/$name" "$work/first/diff"
-    unzip_to "$b/dist/$name" "$work/second/diff"
-    diff -r "$work/first/diff" "$work/second/diff" || true
-  fi
+  [[ $name != *.zip ]] || diff <(entries "$a/dist/$name") <(entries "$b/dist/$name") || true
 done
 ((differ == 0)) || exit 1
 echo "ok   both builds wrote the same bytes: $(head -c 16 "$a/dist/SHA256SUMS")..."
@@ -63,7 +64,7 @@ for arch in win64 win32; do
   listing="$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive")"
   expected="$(printf '%s\n' "$folder/Querka.exe" "$folder/querka-cli.exe" "$folder/README.md" "$folder/LICENSE")"
   [ "$listing" = "$expected" ] || fail "$archive holds:"$'\n'"$listing"
-  unzip_to "$archive" "$work/unpacked"
+  python3 -m zipfile -e "$archive" "$work/unpacked"
   for file in README.md LICENSE; do
     cmp -s "$work/unpacked/$folder/$file" "$a/$file" || fail "$folder/$file is not the sources' $file"
   done
