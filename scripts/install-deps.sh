@@ -21,6 +21,8 @@ packages=(
   # International names in the native build; the static querka-cli links
   # libidn2.a and the libunistring.a behind it.
   libidn2-dev libunistring-dev
+  # The release and its test take the sources and their time from git.
+  git
 )
 # The emulator, and the oldest version that keeps MAP_FIXED_NOREPLACE.
 emulator=qemu-user
