@@ -115,6 +115,11 @@ void BM_ResponseReader_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx
 void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
     ReadReply<querka::TextPanel>(run, "full_512");
 }
+// The hostile family: 65,535 bytes whose names all lead into a chain of
+// some 8,150 pointers, behind each kind of name the reader reads.
+void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
+    ReadReply<NullPanel>(run, seedName);
+}
 
 void BM_BuildQuery(benchmark::State& run, const char* domain, std::int32_t type) {
     static LookupStateRecord state;
@@ -141,6 +146,11 @@ BENCHMARK(BM_ResponseReader_Full512);
 BENCHMARK(BM_ResponseReader_AWithGlue);
 BENCHMARK(BM_ResponseReader_Mx);
 BENCHMARK(BM_ResponseReader_Full512_TextPanel);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, ns, "hostile_ns")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, cname, "hostile_cname")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
 BENCHMARK_CAPTURE(BM_BuildQuery, MX_example_com, "example.com", querka::kTypeMX);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_253_octets,

@@ -3,9 +3,10 @@
 
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A and MX queries for example.com, an SOA reply, a reply that fills the
-512 bytes of a datagram, a longer reply as TCP brings it, the names the query
-builder must accept or refuse, and update-server replies with and without
-their tags.
+512 bytes of a datagram, a longer reply as TCP brings it, the hostile replies
+of 65,535 bytes that make every name a long chain of pointers, the names the
+query builder must accept or refuse, and update-server replies with and
+without their tags.
 """
 import os
 import struct
@@ -91,6 +92,43 @@ def tcp_reply():
     return bytes(m)
 
 
+# The hostile family: a reply of 65,535 bytes, as TCP may bring it, whose
+# names cost as much as a reader lets them. A TXT record holds a chain of
+# pointers up to the last offset a pointer can reach (16 KiB), each to the
+# one before it, the first to the question's name; every record behind it
+# names the chain's far end, some 8,150 pointers away from a label. The address and the exchanger in front are sound, so
+# that a reading shows them whatever it makes of the rest.
+HOSTILE_SIZE = 65535
+
+
+def hostile_reply(kind):
+    m = bytearray(query(A))
+    m += rr(ptr(12), A, bytes([192, 0, 2, 1]))
+    m += rr(ptr(12), MX, mx(10, b"\x04mail" + ptr(12)))
+    chain = len(m) + 12  # the TXT record's RDATA
+    pointers = (0x4000 - chain) // 2
+    links = ptr(12) + b"".join(ptr(chain + 2 * i) for i in range(pointers - 1))
+    m += rr(ptr(12), TXT, links)
+    far = ptr(chain + 2 * (pointers - 1))
+    record = {
+        "ns": rr(far, NS, far),
+        "cname": rr(far, CNAME, far),
+        "mx": rr(far, MX, mx(1, far)),
+        "soa": rr(far, SOA, far + far + bytes(20)),
+        "a": rr(far, A, bytes([198, 51, 100, 1])),  # an owner that must be compared
+    }[kind]
+    count = (HOSTILE_SIZE - len(m)) // len(record)
+    room = HOSTILE_SIZE - len(m) - count * len(record)
+    if room and room < 12:  # too little for a record of its own: take one back
+        count -= 1
+        room += len(record)
+    m += record * count
+    if room:
+        m += rr(ptr(12), TXT, bytes(room - 12))
+    assert len(m) == HOSTILE_SIZE
+    return bytes(m)
+
+
 def reply_seed(query_type, query_length, reply):
     return bytes([0 if query_type == 1 else 1]) + struct.pack(">H", query_length) + reply
 
@@ -107,6 +145,8 @@ def main():
             "short": reply_seed(1, 29, HEADER),
             "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
             "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
+            **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+               for kind in ("ns", "cname", "mx", "soa", "a")},
         },
         "query_builder": {
             "plain": b"example.com",
