@@ -89,18 +89,14 @@ void Receive(LookupStateRecord& state, const Seed& seed) {
     state.ServerAddress = 0x7F000035;
 }
 
-// Reads the reply anew each round: the reader marks the glue records it
-// claims in the buffer, so the buffer is restored first.
+// Reads the same reply each round: the reader leaves the buffer as it is.
 template <typename Panel>
 void ReadReply(benchmark::State& run, const char* seedName) {
     const Seed seed = LoadSeed(seedName);
     static LookupStateRecord state;
+    Receive(state, seed);
     Panel panel;
     for (auto _ : run) {
-        std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
-        state.ReplyLength = seed.reply.size();
-        state.QueryType = seed.queryType;
-        state.QueryLength = seed.queryLength;
         querka::ResponseReader(state, panel);
         benchmark::DoNotOptimize(state.Packet.data());
         if constexpr (std::is_same_v<Panel, querka::TextPanel>) panel.ClearResults();
@@ -116,7 +112,10 @@ void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
     ReadReply<querka::TextPanel>(run, "full_512");
 }
 // The hostile family: 65,535 bytes whose names all lead into a chain of
-// some 8,150 pointers, behind each kind of name the reader reads.
+// some 8,150 pointers, behind each kind of name the reader reads; whose
+// exchangers are all the longest sound name (labels); whose address owners
+// must each be compared in full with every name the reader remembers
+// (compare).
 void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
     ReadReply<NullPanel>(run, seedName);
 }
@@ -151,6 +150,8 @@ BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, cname, "hostile_cname")->Unit(bench
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, labels, "hostile_labels")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, compare, "hostile_compare")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
 BENCHMARK_CAPTURE(BM_BuildQuery, MX_example_com, "example.com", querka::kTypeMX);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_253_octets,
@@ -165,7 +166,7 @@ BENCHMARK(BM_EncodeQueryName);
 // the reader took anything from the heap or showed nothing.
 bool ReaderAllocatesNothing() {
     bool ok = true;
-    for (const char* name : {"full_512", "a_glue", "mx", "soa"}) {
+    for (const char* name : {"full_512", "a_glue", "mx", "soa", "hostile_ns", "hostile_a"}) {
         const Seed seed = LoadSeed(name);
         static LookupStateRecord state;
         NullPanel panel;

@@ -19,12 +19,6 @@ constexpr std::uint16_t kTypeSOA = 6;
 constexpr std::size_t kFixedPartSize = 10;  // TYPE, CLASS, TTL, RDLENGTH
 constexpr std::size_t kEntryTextSize = kNameTextSize + 32;
 
-// The two tables of a walk (see Walk). Real replies stay far inside them:
-// a referral names at most 13 servers, and resolvers give up on alias
-// chains much shorter than 16.
-constexpr std::size_t kMaxWaitingServers = 32;
-constexpr std::size_t kMaxAliases = 16;
-
 bool IsPointerByte(std::uint8_t b) { return (b & 0xC0) == 0xC0; }
 
 std::uint16_t U16(std::span<const std::uint8_t> m, std::size_t at) {
@@ -52,31 +46,20 @@ char* PutDottedQuad(char* out, char* end, const std::uint8_t* bytes) {
 }
 
 // A name as its labels stand, without compression: each label's length byte
-// and bytes, without the closing zero (so at most 254 bytes), and a hash of
-// them with ASCII letters folded to lower case. Two names are the same name
-// when these bytes are equal but for the case of letters (RFC 4343); the
-// hash and the size settle almost every comparison of two other names.
+// and bytes, without the closing zero (so at most 254 bytes), as written and
+// with ASCII letters folded to lower case. Only [0, size) of each is set, by
+// ReadName.
 struct WireName {
-    std::array<std::uint8_t, kMaxNameOctets - 1> octets;  // only [0, size) is set
-    std::size_t size = 0;
-    std::uint32_t hash = 2166136261u;  // FNV-1a
-
-    void Add(std::uint8_t b) {
-        octets[size++] = b;
-        hash = (hash ^ static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(b)))) * 16777619u;
-    }
+    std::size_t size;
+    std::array<std::uint8_t, kMaxNameOctets - 1> octets;
+    std::array<std::uint8_t, kMaxNameOctets - 1> folded;
 };
 
+// Names compare as DNS compares them: equal but for the case of ASCII letters
+// (RFC 4343).
 bool SameName(const WireName& a, const WireName& b) {
-    if (a.size != b.size || a.hash != b.hash) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size; ++i) {
-        if (FoldAsciiCase(static_cast<char>(a.octets[i])) != FoldAsciiCase(static_cast<char>(b.octets[i]))) {
-            return false;
-        }
-    }
-    return true;
+    return a.size == b.size && std::equal(a.folded.begin(), a.folded.begin() + static_cast<std::ptrdiff_t>(a.size),
+                                          b.folded.begin());
 }
 
 // The one walk over a name: the pointer, length and size rules, and where
@@ -84,7 +67,6 @@ bool SameName(const WireName& a, const WireName& b) {
 NameResult ReadName(std::span<const std::uint8_t> message, std::size_t offset, WireName& name,
                     std::size_t& next) {
     name.size = 0;
-    name.hash = WireName{}.hash;
     std::size_t p = offset;
     std::size_t lowest = offset;  // every pointer must lead before this
     std::size_t pointers = 0;
@@ -128,8 +110,9 @@ NameResult ReadName(std::span<const std::uint8_t> message, std::size_t offset, W
         if (name.size + 1 + b + 1 > kMaxNameOctets) {
             return NameResult::Broken;
         }
-        for (std::size_t i = p; i <= p + b; ++i) {
-            name.Add(message[i]);
+        for (std::size_t i = p; i <= p + b; ++i, ++name.size) {
+            name.octets[name.size] = message[i];
+            name.folded[name.size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(message[i])));
         }
         p += 1 + std::size_t{b};
     }

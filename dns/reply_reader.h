@@ -24,6 +24,15 @@ using NameText = std::array<char, kNameTextSize>;
 // a reader without such a bound slow).
 inline constexpr std::size_t kMaxNamePointers = 128;
 
+// What a reading remembers, in fixed room: the name servers whose entries
+// wait for their address, and the last aliases (CNAME targets) met, whose
+// addresses are listed. Real replies stay inside both: a referral names at
+// most 13 servers, and alias chains are short (resolvers give up on long
+// ones). So each address record is compared with at most
+// 1 + kMaxAliases + kMaxWaitingServers names.
+inline constexpr std::size_t kMaxWaitingServers = 16;
+inline constexpr std::size_t kMaxAliases = 8;
+
 // What a walk over a name found. The reader passes over a record whose name
 // is Broken and ends its walk at a name that runs PastEnd, since nothing
 // behind the received bytes may be read.

@@ -2,10 +2,14 @@
 // else A), the query length as two bytes high first, then the reply (at most
 // 65,535 bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
-// it in the buffer must show exactly the same.
+// it in the buffer must show exactly the same. And it must stay fast: a
+// reading that takes more than kMaxReadingSeconds of CPU time is a fault.
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +20,19 @@
 namespace {
 
 constexpr std::size_t kPrefixSize = 3;
+
+// The longest a reading may take here, sanitizers and all. The worst replies
+// known, 65,535 bytes of pointer chains (the seeds hostile_*), take a few
+// milliseconds; a slow path that takes a tenth of a second or more fails.
+// libFuzzer's own -timeout counts whole seconds only and stays a backstop
+// for a reading that never ends.
+constexpr double kMaxReadingSeconds = 0.1;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // A tail that would be read as records and names if the reader ran past the
 // reply: an address record with a pointer owner, then pointers.
@@ -41,7 +58,13 @@ void Read(querka::LookupStateRecord& state, querka::TextPanel& panel, const std:
     }
     std::memcpy(state.Packet.data(), reply, length);
     state.ReplyLength = length;
+    const double start = ThreadCpuSeconds();
     querka::ResponseReader(state, panel);
+    const double seconds = ThreadCpuSeconds() - start;
+    if (seconds > kMaxReadingSeconds) {
+        std::fprintf(stderr, "a reading of %zu bytes took %.3f s of CPU time\n", length, seconds);
+        std::abort();
+    }
 }
 
 bool SameShown(const querka::TextPanel& a, const querka::TextPanel& b) {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dns/lookup_state.h"
@@ -378,38 +379,41 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
     RunRows(rows);
 }
 
-// The walk's two tables are bounded: the 33rd waiting name server shows the
-// first at once, and only the last 16 aliases are remembered. Entries keep
-// the order of their records.
+// The walk's two tables are bounded: a name server beyond kMaxWaitingServers
+// shows the oldest waiting one at once, and only the last kMaxAliases aliases
+// are remembered. Entries keep the order of their records.
 TEST(ReplyReader, TablesOfTheWalkAreBounded) {
+    constexpr int kServers = kMaxWaitingServers + 8;
+    constexpr int kAliases = kMaxAliases + 4;
     const auto letter = [](int i) { return static_cast<char>('a' + i); };
-    // Forty name servers, aa.a.example.com to nn.b.example.com, then their
-    // addresses in the same order.
+    // Name servers aa.a.example.com, bb.a.example.com and on, then their
+    // addresses in the same order: the first eight have gone without one.
     Message r = ExampleReply();
     std::vector<std::size_t> servers;
     std::vector<std::string> shown;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < kServers; ++i) {
         servers.push_back(r.Rr(kQnamePtr, rr::NS, Cat({Label(2, letter(i % 26)), Label(1, letter(i / 26)), kQnamePtr})));
         const std::string name = std::string(2, letter(i % 26)) + "." + letter(i / 26) + ".example.com";
-        shown.push_back(i < 8 ? name : name + " (198.51.100." + std::to_string(i) + ")");
+        const bool withoutAddress = i < kServers - static_cast<int>(kMaxWaitingServers);
+        shown.push_back(withoutAddress ? name : name + " (198.51.100." + std::to_string(i) + ")");
     }
-    for (int i = 0; i < 40; ++i) r.Rr(Ptr(servers[i]), rr::A, {198, 51, 100, static_cast<std::uint8_t>(i)});
-    // Twenty aliases, each one letter in front of the one before, then an
-    // address for each.
+    for (int i = 0; i < kServers; ++i) r.Rr(Ptr(servers[i]), rr::A, {198, 51, 100, static_cast<std::uint8_t>(i)});
+    // Aliases a.example.com, b.a.example.com and on, each one letter in front
+    // of the one before, then an address for each: the first four are forgotten.
     std::size_t alias = 12;
     Bytes owner;
     std::vector<std::string> listed;
-    for (int i = 0; i < 20; ++i) alias = r.Rr(Ptr(alias), rr::CNAME, Cat({Label(1, letter(i)), Ptr(alias)}));
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < kAliases; ++i) alias = r.Rr(Ptr(alias), rr::CNAME, Cat({Label(1, letter(i)), Ptr(alias)}));
+    for (int i = 0; i < kAliases; ++i) {
         owner = Cat({Label(1, letter(i)), owner});
         r.Rr(Cat({owner, kQnamePtr}), rr::A, {192, 0, 2, static_cast<std::uint8_t>(i)});
-        if (i >= 4) listed.push_back("192.0.2." + std::to_string(i));
+        if (i >= kAliases - static_cast<int>(kMaxAliases)) listed.push_back("192.0.2." + std::to_string(i));
     }
     Bench bench;
     bench.Read(r.bytes);
     EXPECT_EQ(bench.Result().ns, shown);
     EXPECT_EQ(bench.Result().ip, listed);
-    EXPECT_EQ(bench.Result().alias.size(), 20u);
+    EXPECT_EQ(bench.Result().alias.size(), static_cast<std::size_t>(kAliases));
 }
 
 // A name follows at most kMaxNamePointers pointers: a chain one longer is
@@ -434,13 +438,18 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
     }
 }
 
-// The hostile family: 65,535 bytes whose every name leads into a chain of
-// some 8,150 pointers. Each reply shows its sound address and exchanger and
-// nothing of the chain, and reads in far less than the bound here (a few
-// milliseconds; the bound leaves room for the sanitizers and a busy
-// machine). Reading them used to take from 0.1 s to minutes.
+// The hostile family, 65,535 bytes each: the five whose every name leads
+// into a chain of some 8,150 pointers show their sound address and exchanger
+// and nothing of the chain; in `labels` every exchanger is the longest sound
+// name, behind 126 pointers; in `compare` every address owner differs from
+// each name the reader remembers only in its last byte. The reader takes
+// about a millisecond for each (bench/README.md); the bound here leaves room
+// for the sanitizers and a busy machine. The pointer chains used to take from
+// 0.06 s to two minutes. `labels` is not timed here: most of its time goes to
+// the in-memory panel, which copies its 3,900 long entries.
 TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
-    for (const char* kind : {"ns", "cname", "mx", "soa", "a"}) {
+    const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
+    for (const char* kind : {"ns", "cname", "mx", "soa", "a", "labels", "compare"}) {
         SCOPED_TRACE(kind);
         const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
         ASSERT_EQ(seed.reply.size(), kPacketSize);
@@ -448,8 +457,22 @@ TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
         const std::clock_t start = std::clock();
         Read(seed.reply);
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-        EXPECT_LT(seconds, 0.2);
-        EXPECT_EQ(Result(), (Shown{{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true}));
+        const Shown shown = Result();
+        if (std::string_view(kind) == "labels") {
+            ASSERT_GT(shown.mx.size(), 3000u);
+            std::string longest = "x";
+            for (int i = 1; i < 127; ++i) longest += ".x";
+            EXPECT_EQ(shown.mx.back(), longest + " (Preference 1)");
+            EXPECT_EQ(shown.ip, soundOnly.ip);
+        } else if (std::string_view(kind) == "compare") {
+            EXPECT_LT(seconds, 0.2);
+            EXPECT_EQ(shown.ip, soundOnly.ip);
+            EXPECT_EQ(shown.ns.size(), kMaxWaitingServers);
+            EXPECT_EQ(shown.alias.size(), kMaxAliases);
+        } else {
+            EXPECT_LT(seconds, 0.2);
+            EXPECT_EQ(shown, soundOnly);
+        }
     }
 }
 
