@@ -58,8 +58,8 @@ struct WireName {
 // Names compare as DNS compares them: equal but for the case of ASCII letters
 // (RFC 4343).
 bool SameName(const WireName& a, const WireName& b) {
-    return a.size == b.size && std::equal(a.folded.begin(), a.folded.begin() + static_cast<std::ptrdiff_t>(a.size),
-                                          b.folded.begin());
+    const auto end = a.folded.begin() + static_cast<std::ptrdiff_t>(a.size);
+    return a.size == b.size && std::equal(a.folded.begin(), end, b.folded.begin());
 }
 
 // The one walk over a name: the pointer, length and size rules, and where
@@ -111,8 +111,9 @@ NameResult ReadName(std::span<const std::uint8_t> message, std::size_t offset, W
             return NameResult::Broken;
         }
         for (std::size_t i = p; i <= p + b; ++i, ++name.size) {
-            name.octets[name.size] = message[i];
-            name.folded[name.size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(message[i])));
+            const std::uint8_t c = message[i];
+            name.octets[name.size] = c;
+            name.folded[name.size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
         }
         p += 1 + std::size_t{b};
     }
@@ -309,8 +310,12 @@ bool IsAskedOrAlias(const Walk& walk, const WireName& name) {
         return true;
     }
     const std::size_t kept = std::min(walk.aliasesMet, kMaxAliases);
-    return std::any_of(walk.aliases.begin(), walk.aliases.begin() + static_cast<std::ptrdiff_t>(kept),
-                       [&](const WireName& alias) { return SameName(alias, name); });
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (SameName(walk.aliases[i], name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // An address record in the reply to the A query: a waiting server's address,

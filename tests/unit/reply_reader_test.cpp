@@ -350,7 +350,8 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Ptr(www), rr::A, {192, 0, 2, 81});
         r.Rr(Name("example.net"), rr::A, {203, 0, 113, 2});
         rows.push_back({"a CNAME chain", r.bytes, kTypeA,
-                        {{"192.0.2.80", "192.0.2.81"}, {}, {"www.example.com", "web.example.net"}, {}, "", true}});
+                        {{"192.0.2.80", "192.0.2.81"}, {}, {"www.example.com", "web.example.net"}, {}, "",
+                         true}});
     }
     {
         Message r = ExampleReply();
@@ -364,7 +365,8 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 3});  // no server waits for it
         rows.push_back({"each server takes the first address not taken before", r.bytes, kTypeA,
                         {{"192.0.2.1"},
-                         {"nnn.example.com (198.51.100.1)", "nnn.EXAMPLE.com (198.51.100.2)", "other.example.net"},
+                         {"nnn.example.com (198.51.100.1)", "nnn.EXAMPLE.com (198.51.100.2)",
+                          "other.example.net"},
                          {}, {}, "", true}});
     }
     {
@@ -392,18 +394,23 @@ TEST(ReplyReader, TablesOfTheWalkAreBounded) {
     std::vector<std::size_t> servers;
     std::vector<std::string> shown;
     for (int i = 0; i < kServers; ++i) {
-        servers.push_back(r.Rr(kQnamePtr, rr::NS, Cat({Label(2, letter(i % 26)), Label(1, letter(i / 26)), kQnamePtr})));
-        const std::string name = std::string(2, letter(i % 26)) + "." + letter(i / 26) + ".example.com";
+        const char first = letter(i % 26), second = letter(i / 26);
+        servers.push_back(r.Rr(kQnamePtr, rr::NS, Cat({Label(2, first), Label(1, second), kQnamePtr})));
+        const std::string name = std::string(2, first) + "." + second + ".example.com";
         const bool withoutAddress = i < kServers - static_cast<int>(kMaxWaitingServers);
         shown.push_back(withoutAddress ? name : name + " (198.51.100." + std::to_string(i) + ")");
     }
-    for (int i = 0; i < kServers; ++i) r.Rr(Ptr(servers[i]), rr::A, {198, 51, 100, static_cast<std::uint8_t>(i)});
+    for (int i = 0; i < kServers; ++i) {
+        r.Rr(Ptr(servers[i]), rr::A, {198, 51, 100, static_cast<std::uint8_t>(i)});
+    }
     // Aliases a.example.com, b.a.example.com and on, each one letter in front
     // of the one before, then an address for each: the first four are forgotten.
     std::size_t alias = 12;
     Bytes owner;
     std::vector<std::string> listed;
-    for (int i = 0; i < kAliases; ++i) alias = r.Rr(Ptr(alias), rr::CNAME, Cat({Label(1, letter(i)), Ptr(alias)}));
+    for (int i = 0; i < kAliases; ++i) {
+        alias = r.Rr(Ptr(alias), rr::CNAME, Cat({Label(1, letter(i)), Ptr(alias)}));
+    }
     for (int i = 0; i < kAliases; ++i) {
         owner = Cat({Label(1, letter(i)), owner});
         r.Rr(Cat({owner, kQnamePtr}), rr::A, {192, 0, 2, static_cast<std::uint8_t>(i)});
