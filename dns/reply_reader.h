@@ -50,6 +50,12 @@ enum class NameResult {
 // time through `panel`, and ends each reply, however its walk ended, with
 // panel.ReplyRead(). Reads each record once, in one pass, at a cost linear
 // in the reply's length; leaves the buffer as it was.
+// An address record of the reply to the A query is a name server's address
+// when a name server met before it waits for one under the owner's name (the
+// first such server); else it is listed when its owner is the asked name
+// (the reply's question) or the target of a CNAME record met before it; else
+// it is passed over. Names compare without regard to ASCII case or to how
+// they are compressed.
 void ResponseReader(LookupStateRecord& state, ResultPanel& panel);
 
 // The name's extent in place: `next` becomes the offset behind its zero byte
