@@ -53,8 +53,9 @@ public:
     std::size_t calls = 0;
 };
 
-// A seed of the reply reader's fuzz corpus: one byte for the query type, the
-// query length (two bytes, high first), then the reply.
+// A seed of the reply reader's fuzz corpus, or one of the replies in
+// bench/replies written with them: one byte for the query type, the query
+// length (two bytes, high first), then the reply.
 struct Seed {
     std::int32_t queryType = querka::kTypeA;
     std::uint16_t queryLength = 0;
@@ -62,11 +63,13 @@ struct Seed {
 };
 
 Seed LoadSeed(const char* name) {
-    const std::string path = std::string(QUERKA_REPLY_CORPUS) + "/" + name;
     Seed seed;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = nullptr;
+    for (const char* folder : {QUERKA_REPLY_CORPUS, QUERKA_BENCH_REPLIES}) {
+        if (f == nullptr) f = std::fopen((std::string(folder) + "/" + name).c_str(), "rb");
+    }
     if (f == nullptr) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", name);
         std::exit(2);
     }
     std::uint8_t buffer[3 + querka::kPacketSize] = {};

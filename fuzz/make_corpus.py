@@ -7,6 +7,10 @@ the A and MX queries for example.com, an SOA reply, a reply that fills the
 of 65,535 bytes that make every name a long chain of pointers, the names the
 query builder must accept or refuse, and update-server replies with and
 without their tags.
+
+Two more hostile replies, in the same form, go to bench/replies/ for the
+benchmark and the unit tests: each takes milliseconds to read, which as a
+seed would slow the fuzzing down tenfold.
 """
 import os
 import struct
@@ -16,6 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from dnsmsg import A, CNAME, MX, NS, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+BENCH_REPLIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "replies")
 
 # The header that every seed reply starts with (only the question counted),
 # then the question for example.com at offset 12, ending at 29.
@@ -186,7 +191,7 @@ def main():
             "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
             "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
             **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
-               for kind in ("ns", "cname", "mx", "soa", "a", "labels", "compare")},
+               for kind in ("ns", "cname", "mx", "soa", "a")},
         },
         "query_builder": {
             "plain": b"example.com",
@@ -210,8 +215,10 @@ def main():
             "link_in_link": b"\x03" + b"<new>t</new><link>http://x/link/</link>.",
         },
     }
-    for target, files in seeds.items():
-        folder = os.path.join(ROOT, target)
+    folders = {os.path.join(ROOT, target): files for target, files in seeds.items()}
+    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+                              for kind in ("labels", "compare")}
+    for folder, files in folders.items():
         os.makedirs(folder, exist_ok=True)
         for file_name, data in files.items():
             with open(os.path.join(folder, file_name), "wb") as f:

@@ -21,12 +21,16 @@ namespace {
 
 constexpr std::size_t kPrefixSize = 3;
 
-// The longest a reading may take here, sanitizers and all. The worst replies
-// known, 65,535 bytes of pointer chains (the seeds hostile_*), take a few
-// milliseconds; a slow path that takes a tenth of a second or more fails.
-// libFuzzer's own -timeout counts whole seconds only and stays a backstop
-// for a reading that never ends.
-constexpr double kMaxReadingSeconds = 0.1;
+// The longest a reading may take here, sanitizers, libFuzzer's
+// instrumentation and the in-memory panel included, which make a reading 10
+// to 30 times slower than in the program. The seeds hostile_*, 65,535 bytes
+// of pointer chains, take 6 to 21 ms here; the slowest replies known,
+// bench/replies/hostile_*, up to 0.13 s, much of it the panel copying 4,059
+// long entries. A reading that takes 0.1 s in the program takes well over a
+// second here. libFuzzer's own
+// -timeout counts whole seconds only and stays a backstop for a reading that
+// never ends.
+constexpr double kMaxReadingSeconds = 0.5;
 
 double ThreadCpuSeconds() {
     timespec now{};

@@ -101,6 +101,7 @@ std::uint16_t QueryType(const Bytes& query) {
 
 ReplySeed LoadReplySeed(std::string_view name) {
     std::ifstream file(std::string(QUERKA_REPLY_CORPUS) + "/" + std::string(name), std::ios::binary);
+    if (!file) file.open(std::string(QUERKA_BENCH_REPLIES) + "/" + std::string(name), std::ios::binary);
     const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ReplySeed seed;
     if (bytes.size() < 3) return seed;
