@@ -53,8 +53,9 @@ public:
     std::size_t calls = 0;
 };
 
-// A seed of the reply reader's fuzz corpus: one byte for the query type, the
-// query length (two bytes, high first), then the reply.
+// A seed of the reply reader's fuzz corpus, or one of the replies in
+// bench/replies written with them: one byte for the query type, the query
+// length (two bytes, high first), then the reply.
 struct Seed {
     std::int32_t queryType = querka::kTypeA;
     std::uint16_t queryLength = 0;
@@ -62,11 +63,13 @@ struct Seed {
 };
 
 Seed LoadSeed(const char* name) {
-    const std::string path = std::string(QUERKA_REPLY_CORPUS) + "/" + name;
     Seed seed;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = nullptr;
+    for (const char* folder : {QUERKA_REPLY_CORPUS, QUERKA_BENCH_REPLIES}) {
+        if (f == nullptr) f = std::fopen((std::string(folder) + "/" + name).c_str(), "rb");
+    }
     if (f == nullptr) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        std::fprintf(stderr, "cannot read %s\n", name);
         std::exit(2);
     }
     std::uint8_t buffer[3 + querka::kPacketSize] = {};
@@ -89,18 +92,14 @@ void Receive(LookupStateRecord& state, const Seed& seed) {
     state.ServerAddress = querka::net::IPv4Address(0x7F000035);
 }
 
-// Reads the reply anew each round: the reader marks the glue records it
-// claims in the buffer, so the buffer is restored first.
+// Reads the same reply each round: the reader leaves the buffer as it is.
 template <typename Panel>
 void ReadReply(benchmark::State& run, const char* seedName) {
     const Seed seed = LoadSeed(seedName);
     static LookupStateRecord state;
+    Receive(state, seed);
     Panel panel;
     for (auto _ : run) {
-        std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
-        state.ReplyLength = seed.reply.size();
-        state.QueryType = seed.queryType;
-        state.QueryLength = seed.queryLength;
         querka::ResponseReader(state, panel);
         benchmark::DoNotOptimize(state.Packet.data());
         if constexpr (std::is_same_v<Panel, querka::TextPanel>) panel.ClearResults();
@@ -114,6 +113,14 @@ void BM_ResponseReader_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx
 // With the in-memory panel of querka-cli, which copies every text it is given.
 void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
     ReadReply<querka::TextPanel>(run, "full_512");
+}
+// The hostile family: 65,535 bytes whose names all lead into a chain of
+// some 8,150 pointers, behind each kind of name the reader reads; whose
+// exchangers are all the longest sound name (labels); whose address owners
+// must each be compared in full with every name the reader remembers
+// (compare).
+void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
+    ReadReply<NullPanel>(run, seedName);
 }
 
 void BM_BuildQuery(benchmark::State& run, const char* domain, std::int32_t type) {
@@ -141,6 +148,13 @@ BENCHMARK(BM_ResponseReader_Full512);
 BENCHMARK(BM_ResponseReader_AWithGlue);
 BENCHMARK(BM_ResponseReader_Mx);
 BENCHMARK(BM_ResponseReader_Full512_TextPanel);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, ns, "hostile_ns")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, cname, "hostile_cname")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, labels, "hostile_labels")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, compare, "hostile_compare")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
 BENCHMARK_CAPTURE(BM_BuildQuery, MX_example_com, "example.com", querka::kTypeMX);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_253_octets,
@@ -155,7 +169,7 @@ BENCHMARK(BM_EncodeQueryName);
 // the reader took anything from the heap or showed nothing.
 bool ReaderAllocatesNothing() {
     bool ok = true;
-    for (const char* name : {"full_512", "a_glue", "mx", "soa"}) {
+    for (const char* name : {"full_512", "a_glue", "mx", "soa", "hostile_ns", "hostile_a"}) {
         const Seed seed = LoadSeed(name);
         static LookupStateRecord state;
         NullPanel panel;

@@ -39,24 +39,17 @@ enum ExitStatus : int {
 };
 
 // The panel of the console: the text panel, with each message box written to
-// standard error as it comes and a note of whether a reply was read.
+// standard error as it comes.
 class ConsolePanel : public querka::TextPanel {
 public:
-    bool AnyReplyRead = false;
-
-    void ReplyRead() override { AnyReplyRead = true; }
     void ShowMessage(const char* text, const char* caption) override {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         TextPanel::ShowMessage(text, caption);
     }
 };
 
-// Whether the Lookup command accepted the name and the worker ran.
-bool WorkerRan = false;
-
 // The worker, run to its end before the Lookup command returns.
 bool RunWorkerHere(querka::LookupStateRecord& state, querka::ResultPanel& panel) {
-    WorkerRan = true;
     querka::LookupWorker(state, panel);
     return true;
 }
@@ -154,16 +147,17 @@ int Run(int argc, char** argv) {
     querka::net::Cleanup();
 
     PrintResults(panel);
-    if (panel.AnyReplyRead) return kExitReplyRead;
-    // The Lookup command refused the name: it is empty or DNS cannot carry it.
-    if (!WorkerRan) return kExitAnsweredError;
-    // A reply that failed the reply test stays in the buffer.
-    if (state.ReplyLength >= querka::kHeaderSize) {
+    switch (state.Outcome) {
+    case querka::LookupOutcome::ReplyRead: return kExitReplyRead;
+    case querka::LookupOutcome::ErrorAnswered:
         std::fprintf(stderr, "querka-cli: the server answered %s\n",
-                     ResponseCodeName(state.Packet[3] & 0x0Fu).c_str());
+                     ResponseCodeName(state.ResponseCode).c_str());
         return kExitAnsweredError;
+    case querka::LookupOutcome::NoReply: return kExitNoReply;
+    case querka::LookupOutcome::NotRun: break;
     }
-    return kExitNoReply;
+    // The Lookup command refused the name: it is empty or DNS cannot carry it.
+    return kExitAnsweredError;
 }
 
 #ifdef _WIN32

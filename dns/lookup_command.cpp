@@ -103,6 +103,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     panel.ClearResults();
     panel.SetStatus("Sending Request");
     state.ReplyTimeout = options.ReplyTimeout;
+    state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {
         state.LookupInProgress.store(false, std::memory_order_release);

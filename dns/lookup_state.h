@@ -34,6 +34,14 @@ struct TimeLimit {
     long Microseconds = 0;
 };
 
+// How a lookup ended, as its worker hands it back.
+enum class LookupOutcome : std::uint8_t {
+    NotRun,         // no worker has ended since the Lookup command last started one
+    ReplyRead,      // at least one reply was read
+    ErrorAnswered,  // the server answered the address query with an error code
+    NoReply,        // no server, no socket, no reply, or the network failed
+};
+
 struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
     // the worker's final clear); the only member both threads touch mid-lookup.
@@ -53,6 +61,9 @@ struct LookupStateRecord {
     std::uint16_t QueryId = 0;
     PacketBuffer Packet{};
     std::size_t ReplyLength = 0;      // bytes received into Packet (<= kPacketSize)
+    // Set by the worker just before it clears LookupInProgress.
+    LookupOutcome Outcome = LookupOutcome::NotRun;
+    std::uint8_t ResponseCode = 0;    // the RCODE, with ErrorAnswered
 };
 
 // The process-wide instance used by the program.

@@ -79,7 +79,11 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
 // Only the four RCODE bits count. The bits above them (RA and the reserved
 // Z bits) say nothing about whether the question was answered, and a server
 // that sets them must not have its good reply thrown away.
-bool HasNoErrorCode(const PacketBuffer& reply) { return (reply[3] & 0x0F) == 0; }
+std::uint8_t ResponseCode(const PacketBuffer& reply) {
+    return static_cast<std::uint8_t>(reply[3] & 0x0F);
+}
+
+bool HasNoErrorCode(const PacketBuffer& reply) { return ResponseCode(reply) == 0; }
 
 net::Deadline QueryDeadline(const LookupStateRecord& state) {
     return net::Deadline::clock::now() + std::chrono::seconds(state.ReplyTimeout.Seconds) +
@@ -164,8 +168,9 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
     return answered;
 }
 
-void EndLookup(LookupStateRecord& state, net::Socket socket) {
+void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
     net::Close(socket);
+    state.Outcome = outcome;
     state.LookupInProgress.store(false, std::memory_order_release);
 }
 
@@ -175,12 +180,12 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     std::string_view server = TrimBlanks(std::string_view(serverText.data(), length));
     if (server.empty()) {
         panel.ShowMessage("Please enter a valid server address", kCaption);
-        return EndLookup(state, net::kInvalidSocket);
+        return EndLookup(state, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     net::Address address;
     if (!ResolveTrimmedServer(server, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
-        return EndLookup(state, net::kInvalidSocket);
+        return EndLookup(state, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     state.ServerAddress = address;
 
@@ -188,7 +193,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
         panel.SetStatus("Unable to Open Network Socket");
-        return EndLookup(state, socket);
+        return EndLookup(state, socket, LookupOutcome::NoReply);
     }
     // Room for a burst of datagrams ahead of the reply, so that forgeries do
     // not crowd it out of the queue (as far as the system grants it).
@@ -197,8 +202,11 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     // server where nothing listens fails the receive at once.
     if (!net::ConnectUdp(socket, address, kDnsPort)) {
         panel.SetStatus("Network Failed");
-        return EndLookup(state, socket);
+        return EndLookup(state, socket, LookupOutcome::NoReply);
     }
+    // Once a reply has been read, that stays the outcome, whatever becomes of
+    // the MX query.
+    LookupOutcome outcome = LookupOutcome::NoReply;
     for (std::int32_t type : {kTypeA, kTypeMX}) {
         if (type != kTypeA) BuildQuery(state, type);
         const net::Deadline deadline = QueryDeadline(state);
@@ -211,21 +219,23 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         switch (result) {
         case ExchangeResult::TimedOut:
             panel.SetStatus("Server Failed to Respond");
-            return EndLookup(state, socket);
+            return EndLookup(state, socket, outcome);
         case ExchangeResult::Failed:
             panel.SetStatus("Network Failed");
-            return EndLookup(state, socket);
+            return EndLookup(state, socket, outcome);
         case ExchangeResult::Answered: break;
         }
         if (HasNoErrorCode(state.Packet)) {
             ResponseReader(state, panel);
+            outcome = LookupOutcome::ReplyRead;
         } else if (type == kTypeA) {
             // No MX query follows a refused address query.
             panel.SetStatus("Lookup Failed");
-            return EndLookup(state, socket);
+            state.ResponseCode = ResponseCode(state.Packet);
+            return EndLookup(state, socket, LookupOutcome::ErrorAnswered);
         }
     }
-    EndLookup(state, socket);
+    EndLookup(state, socket, outcome);
 }
 
 }  // namespace querka

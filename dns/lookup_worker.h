@@ -55,11 +55,13 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort);
 
-// Whether the reply's response code (RCODE, the low four bits of its fourth
-// byte) is 0, "no error": only such a reply is read.
+// The reply's response code (RCODE, the low four bits of its fourth byte).
+std::uint8_t ResponseCode(const PacketBuffer& reply);
+// Whether that code is 0, "no error": only such a reply is read.
 bool HasNoErrorCode(const PacketBuffer& reply);
 
-// Closes the socket, when one was opened, then clears LookupInProgress.
-void EndLookup(LookupStateRecord& state, net::Socket socket);
+// Closes the socket, when one was opened, hands back the outcome in
+// state.Outcome, then clears LookupInProgress.
+void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome);
 
 }  // namespace querka

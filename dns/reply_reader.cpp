@@ -6,6 +6,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "text/text.h"
+
 namespace querka {
 
 namespace {
@@ -42,76 +44,31 @@ char* PutDottedQuad(char* out, char* end, const std::uint8_t* bytes) {
     return out;
 }
 
-// Appends one label byte in its shown form; false when the text is full.
-bool AppendLabelByte(char* text, std::size_t& out, std::uint8_t c, bool plainDot) {
-    if (c >= 0x21 && c <= 0x7E && c != '\\' && (c != '.' || plainDot)) {
-        if (out + 1 >= kNameTextSize) {
-            return false;
-        }
-        text[out++] = static_cast<char>(c);
-        return true;
-    }
-    if (c == '.' || c == '\\') {
-        if (out + 2 >= kNameTextSize) {
-            return false;
-        }
-        text[out] = '\\';
-        text[out + 1] = static_cast<char>(c);
-        out += 2;
-        return true;
-    }
-    if (out + 4 >= kNameTextSize) {
-        return false;
-    }
-    // "\DDD": always three digits, so the byte behind it may be a digit.
-    text[out] = '\\';
-    text[out + 1] = static_cast<char>('0' + c / 100);
-    text[out + 2] = static_cast<char>('0' + c / 10 % 10);
-    text[out + 3] = static_cast<char>('0' + c % 10);
-    out += 4;
-    return true;
+// A name as its labels stand, without compression: each label's length byte
+// and bytes, without the closing zero (so at most 254 bytes), as written and
+// with ASCII letters folded to lower case. Only [0, size) of each is set, by
+// ReadName.
+struct WireName {
+    std::size_t size;
+    std::array<std::uint8_t, kMaxNameOctets - 1> octets;
+    std::array<std::uint8_t, kMaxNameOctets - 1> folded;
+};
+
+// Names compare as DNS compares them: equal but for the case of ASCII letters
+// (RFC 4343).
+bool SameName(const WireName& a, const WireName& b) {
+    const auto end = a.folded.begin() + static_cast<std::ptrdiff_t>(a.size);
+    return a.size == b.size && std::equal(a.folded.begin(), end, b.folded.begin());
 }
 
-// Receives the labels of a name as WalkName reads them:
-//   Label(index, bytes, length): the index-th label; false when the text is full.
-
-// Writes the shown form into a text of kNameTextSize characters.
-struct TextSink {
-    char* text;
-    bool mailbox;
-    std::size_t out = 0;
-
-    bool Label(std::size_t index, const std::uint8_t* bytes, std::size_t length) {
-        if (index > 0) {
-            if (out + 1 >= kNameTextSize) {
-                return false;
-            }
-            text[out++] = (mailbox && index == 1) ? '@' : '.';
-        }
-        const bool plainDot = mailbox && index == 0;
-        for (std::size_t i = 0; i < length; ++i) {
-            if (!AppendLabelByte(text, out, bytes[i], plainDot)) {
-                return false;
-            }
-        }
-        return true;
-    }
-};
-
-// Writes nothing: the name is only checked.
-struct CheckSink {
-    bool Label(std::size_t, const std::uint8_t*, std::size_t) { return true; }
-};
-
-// The one walk over a name behind DecodeName, the owner check and the names
-// in RDATA: the pointer and length rules, and where the name ends.
-template <typename Sink>
-NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, Sink& sink,
+// The one walk over a name: the pointer, length and size rules, and where
+// the name ends in place. At most 255 octets and kMaxNamePointers jumps.
+NameResult ReadName(std::span<const std::uint8_t> message, std::size_t offset, WireName& name,
                     std::size_t& next) {
+    name.size = 0;
     std::size_t p = offset;
     std::size_t lowest = offset;  // every pointer must lead before this
-    std::size_t octets = 1;       // the closing zero
-    std::size_t labels = 0;
+    std::size_t pointers = 0;
     bool inPlace = true;
     std::size_t end = 0;
 
@@ -135,8 +92,8 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, S
             if (target >= message.size()) {
                 return NameResult::PastEnd;
             }
-            if (target >= lowest) {
-                return NameResult::Broken;  // forward, to itself, or into a loop
+            if (target >= lowest || ++pointers > kMaxNamePointers) {
+                return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
             }
             lowest = target;
             p = target;
@@ -148,47 +105,66 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, S
         if (message.size() - p - 1 < b) {
             return NameResult::PastEnd;
         }
-        octets += 1 + std::size_t{b};
-        if (octets > kMaxNameOctets) {
+        // The label, and the closing zero still to come.
+        if (name.size + 1 + b + 1 > kMaxNameOctets) {
             return NameResult::Broken;
         }
-        if (!sink.Label(labels, &message[p + 1], b)) {
-            return NameResult::Broken;
+        for (std::size_t i = p; i <= p + b; ++i, ++name.size) {
+            const std::uint8_t c = message[i];
+            name.octets[name.size] = c;
+            name.folded[name.size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
         }
-        ++labels;
         p += 1 + std::size_t{b};
     }
     next = inPlace ? p + 1 : end;
     return NameResult::Ok;
 }
 
-// DecodeName into `text` (kNameTextSize characters); `length` is the text's.
-NameResult DecodeInto(std::span<const std::uint8_t> message, std::size_t offset, bool mailbox,
-                      char* text, std::size_t& length, std::size_t& next) {
-    TextSink sink{text, mailbox};
-    text[0] = '\0';
-    const NameResult result = WalkName(message, offset, sink, next);
-    if (result == NameResult::Ok) {
-        text[sink.out] = '\0';
-        length = sink.out;
+// Appends one label byte in its shown form.
+void AppendLabelByte(char* text, std::size_t& out, std::uint8_t c, bool plainDot) {
+    if (c >= 0x21 && c <= 0x7E && c != '\\' && (c != '.' || plainDot)) {
+        text[out++] = static_cast<char>(c);
+    } else if (c == '.' || c == '\\') {
+        text[out++] = '\\';
+        text[out++] = static_cast<char>(c);
+    } else {
+        // "\DDD": always three digits, so the byte behind it may be a digit.
+        text[out++] = '\\';
+        text[out++] = static_cast<char>('0' + c / 100);
+        text[out++] = static_cast<char>('0' + c / 10 % 10);
+        text[out++] = static_cast<char>('0' + c % 10);
     }
-    return result;
+}
+
+// Each byte of a name gives at most four characters: any name fits the text.
+static_assert(kNameTextSize >= 4 * (kMaxNameOctets - 1) + 1);
+
+// The shown form of `name` into `text` (kNameTextSize characters); returns
+// the text's length.
+std::size_t WriteNameText(const WireName& name, bool mailbox, char* text) {
+    std::size_t out = 0;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < name.size; at += 1 + std::size_t{name.octets[at]}, ++index) {
+        if (index > 0) {
+            text[out++] = (mailbox && index == 1) ? '@' : '.';
+        }
+        const bool plainDot = mailbox && index == 0;
+        for (std::size_t i = at + 1; i <= at + name.octets[at]; ++i) {
+            AppendLabelByte(text, out, name.octets[i], plainDot);
+        }
+    }
+    text[out] = '\0';
+    return out;
 }
 
 // A name inside RDATA that ends at `end`: sound only when it ends inside it.
-// Without `text` the name is checked and not written.
 NameResult RdataName(std::span<const std::uint8_t> m, std::size_t offset, std::size_t end,
-                     bool mailbox, char* text, std::size_t& length, std::size_t& next) {
+                     WireName& name) {
     if (offset >= end) {
         return NameResult::Broken;
     }
-    NameResult result;
-    if (text != nullptr) {
-        result = DecodeInto(m, offset, mailbox, text, length, next);
-    } else {
-        CheckSink check;
-        result = WalkName(m, offset, check, next);
-    }
+    std::size_t next = 0;
+    const NameResult result = ReadName(m, offset, name, next);
     if (result == NameResult::Ok && next > end) {
         return NameResult::Broken;
     }
@@ -197,19 +173,18 @@ NameResult RdataName(std::span<const std::uint8_t> m, std::size_t offset, std::s
 
 // One resource record as the walk sees it.
 struct Record {
+    std::size_t owner = 0;
     std::size_t fixed = 0;  // first byte behind the owner name
     std::uint16_t type = 0;
     std::uint32_t ttl = 0;
     std::uint16_t rdlength = 0;
     std::size_t rdata = 0;
     std::size_t next = 0;   // where the next record begins
-    bool ownerSound = false;
 };
 
-// Reads the record at p. False where the walk ends: a zero byte, the end of
-// the received bytes, or an owner name, fixed part or RDATA that reaches
-// past them. A record with a broken owner name comes back with ownerSound
-// false, to be passed over.
+// Reads the record at p: its owner name is stepped over, not read. False
+// where the walk ends: a zero byte, the end of the received bytes, or an
+// owner name, fixed part or RDATA that reaches past them.
 bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, Record& r) {
     if (p >= m.size() || m[p] == 0) {
         return false;
@@ -217,6 +192,7 @@ bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, Record& r) {
     if (!SkipName(m, p, r.fixed) || m.size() - r.fixed < kFixedPartSize) {
         return false;
     }
+    r.owner = p;
     r.type = U16(m, r.fixed);
     r.ttl = U32(m, r.fixed + 4);
     r.rdlength = U16(m, r.fixed + 8);
@@ -225,38 +201,7 @@ bool ReadRecord(std::span<const std::uint8_t> m, std::size_t p, Record& r) {
         return false;
     }
     r.next = r.rdata + r.rdlength;
-
-    // The owner is checked as the bytes stand now: a claim mark made by an
-    // earlier glue search may have changed a byte that its name runs over.
-    CheckSink check;
-    std::size_t ownerEnd = 0;
-    const NameResult result = WalkName(m, p, check, ownerEnd);
-    r.ownerSound = result == NameResult::Ok;
-    return result != NameResult::PastEnd;
-}
-
-// Looks behind an NS record, from the record at `start` to the end of the
-// walk, for the first address record whose owner is only a pointer to
-// `target` (the NS record's RDATA). When found, its TYPE is set to 0 and
-// " (a.b.c.d)" is appended to the Name Servers entry just made.
-void FindGlue(std::span<std::uint8_t> message, std::size_t start, std::size_t target,
-              ResultPanel& panel) {
-    Record r;
-    for (std::size_t p = start; ReadRecord(message, p, r); p = r.next) {
-        // Only an owner that is nothing but a pointer to the NS record's RDATA.
-        const bool ownerIsPointer = r.fixed == p + 2 && IsPointerByte(message[p]);
-        if (ownerIsPointer && PointerTarget(message, p) == target && r.type == kTypeA &&
-            r.rdlength == 4) {
-            message[r.fixed] = 0;  // the claim mark: no rule shows TYPE 0
-            message[r.fixed + 1] = 0;
-            char text[32] = " (";
-            char* out = PutDottedQuad(text + 2, std::end(text), &message[r.rdata]);
-            *out++ = ')';
-            *out = '\0';
-            panel.AppendText(NameServersList, text);
-            return;
-        }
-    }
+    return true;
 }
 
 // Seconds on the calendar clock, 64 bits wide in every build. The time_t of
@@ -312,70 +257,175 @@ void ShowExpires(std::uint32_t ttl, ResultPanel& panel) {
     panel.SetField(ExpiresField, text);
 }
 
-// Shows one record with a sound owner; false when the walk must end.
-bool ShowRecord(std::int32_t queryType, std::span<std::uint8_t> m, const Record& r,
-                ResultPanel& panel) {
-    const bool addressReply = queryType == kTypeA;
-    const std::size_t rdata = r.rdata;
+// A name server met in the walk and not yet shown. Its entry waits for the
+// server's address: the first later address record, claimed by no server
+// before, whose owner is the server's name.
+struct WaitingServer {
+    WireName name;
+    std::uint8_t address[4];
+    bool hasAddress;
+};
+
+// What one reading remembers while it walks, in fixed room, so that each
+// record is read once and compared with a bounded number of names:
+// - the asked name and the last kMaxAliases CNAME targets: an address record
+//   is listed only when its owner is one of them;
+// - the name servers not yet shown, in their order, at most
+//   kMaxWaitingServers: an address record is taken as a server's address
+//   only while the server waits. A server beyond the table makes the oldest
+//   one shown at once, with the address it has found or none, and entries
+//   keep their order; those still waiting are shown when the walk ends.
+struct Walk {
+    Walk(ResultPanel& shownOn, bool readingAddressReply)
+        : panel(shownOn), addressReply(readingAddressReply) {}
+
+    ResultPanel& panel;
+    bool addressReply;
+    WireName asked;
+    bool askedSound = false;
+    std::array<WireName, kMaxAliases> aliases;
+    std::size_t aliasesMet = 0;
+    std::array<WaitingServer, kMaxWaitingServers> waiting;
+    std::size_t firstWaiting = 0;
+    std::size_t waitingCount = 0;
+};
+
+WaitingServer& WaitingAt(Walk& walk, std::size_t i) {
+    return walk.waiting[(walk.firstWaiting + i) % kMaxWaitingServers];
+}
+
+// Shows the oldest waiting name server: "name", or "name (a.b.c.d)".
+void ShowFirstWaiting(Walk& walk) {
+    const WaitingServer& server = WaitingAt(walk, 0);
     char entry[kEntryTextSize];
-    std::size_t length = 0;
-    std::size_t next = 0;
-    NameResult result = NameResult::Broken;
+    WriteNameText(server.name, false, entry);
+    walk.panel.AppendEntry(NameServersList, entry);
+    if (server.hasAddress) {
+        char text[32] = " (";
+        char* out = PutDottedQuad(text + 2, std::end(text), server.address);
+        *out++ = ')';
+        *out = '\0';
+        walk.panel.AppendText(NameServersList, text);
+    }
+    walk.firstWaiting = (walk.firstWaiting + 1) % kMaxWaitingServers;
+    --walk.waitingCount;
+}
+
+void WaitForAddress(Walk& walk, const WireName& name) {
+    if (walk.waitingCount == kMaxWaitingServers) {
+        ShowFirstWaiting(walk);
+    }
+    WaitingServer& server = WaitingAt(walk, walk.waitingCount++);
+    server.name = name;
+    server.hasAddress = false;
+}
+
+bool IsAskedOrAlias(const Walk& walk, const WireName& name) {
+    if (walk.askedSound && SameName(walk.asked, name)) {
+        return true;
+    }
+    const std::size_t kept = std::min(walk.aliasesMet, kMaxAliases);
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (SameName(walk.aliases[i], name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// An address record in the reply to the A query: a waiting server's address,
+// an address of the asked name or an alias, or neither and passed over.
+NameResult ReadAddress(Walk& walk, std::span<const std::uint8_t> m, const Record& r) {
+    if (r.rdlength != 4) {
+        return NameResult::Ok;
+    }
+    WireName owner;
+    std::size_t ownerEnd = 0;
+    const NameResult result = ReadName(m, r.owner, owner, ownerEnd);
+    if (result != NameResult::Ok) {
+        return result;
+    }
+    for (std::size_t i = 0; i < walk.waitingCount; ++i) {
+        WaitingServer& server = WaitingAt(walk, i);
+        if (!server.hasAddress && SameName(server.name, owner)) {
+            std::copy_n(&m[r.rdata], 4, server.address);
+            server.hasAddress = true;
+            return NameResult::Ok;
+        }
+    }
+    if (IsAskedOrAlias(walk, owner)) {
+        ShowExpires(r.ttl, walk.panel);
+        char entry[16];
+        *PutDottedQuad(entry, std::end(entry), &m[r.rdata]) = '\0';
+        walk.panel.AppendEntry(IpAddressesList, entry);
+    }
+    return NameResult::Ok;
+}
+
+// Shows one record; false when the walk must end.
+bool ShowRecord(Walk& walk, std::span<const std::uint8_t> m, const Record& r) {
+    ResultPanel& panel = walk.panel;
+    char entry[kEntryTextSize];
+    WireName name;
+    NameResult result = NameResult::Ok;
 
     switch (r.type) {
         case kTypeA:
-            if (addressReply && r.rdlength == 4) {
-                ShowExpires(r.ttl, panel);
-                *PutDottedQuad(entry, std::end(entry), &m[rdata]) = '\0';
-                panel.AppendEntry(IpAddressesList, entry);
+            if (walk.addressReply) {
+                result = ReadAddress(walk, m, r);
             }
-            return true;
+            break;
         case kTypeNS:
-            if (!addressReply) {
-                return true;
+            if (!walk.addressReply) {
+                break;
             }
-            result = RdataName(m, rdata, r.next, false, entry, length, next);
+            result = RdataName(m, r.rdata, r.next, name);
             if (result == NameResult::Ok) {
-                panel.AppendEntry(NameServersList, entry);
-                FindGlue(m, r.next, rdata, panel);
+                WaitForAddress(walk, name);
             }
             break;
         case kTypeCNAME:
-            if (!addressReply) {
-                return true;
+            if (!walk.addressReply) {
+                break;
             }
-            result = RdataName(m, rdata, r.next, false, entry, length, next);
+            result = RdataName(m, r.rdata, r.next, name);
             if (result == NameResult::Ok) {
+                WriteNameText(name, false, entry);
                 panel.AppendEntry(AliasNamesList, entry);
+                walk.aliases[walk.aliasesMet++ % kMaxAliases] = name;
             }
             break;
-        case kTypeSOA:
+        case kTypeSOA: {
             // MNAME is stepped over; RNAME, the administrator's mailbox, is shown.
-            result = RdataName(m, rdata, r.next, false, nullptr, length, next);
-            if (result == NameResult::Ok) {
-                result = RdataName(m, next, r.next, true, entry, length, next);
+            std::size_t rname = 0;
+            if (!SkipName(m.first(r.next), r.rdata, rname)) {
+                break;
             }
+            result = RdataName(m, rname, r.next, name);
             if (result == NameResult::Ok) {
+                WriteNameText(name, true, entry);
                 panel.SetField(NsAdminField, entry);
             }
             break;
+        }
         case kTypeMX:
             if (r.rdlength < 3) {
-                return true;
+                break;
             }
-            result = RdataName(m, rdata + 2, r.next, false, entry, length, next);
+            result = RdataName(m, r.rdata + 2, r.next, name);
             if (result == NameResult::Ok) {
                 // The name takes at most kNameTextSize - 1 characters: room is left.
                 constexpr std::string_view kPreference = " (Preference ";
-                char* out = std::copy(kPreference.begin(), kPreference.end(), entry + length);
-                out = std::to_chars(out, std::end(entry), U16(m, rdata)).ptr;
+                char* out = entry + WriteNameText(name, false, entry);
+                out = std::copy(kPreference.begin(), kPreference.end(), out);
+                out = std::to_chars(out, std::end(entry), U16(m, r.rdata)).ptr;
                 *out++ = ')';
                 *out = '\0';
                 panel.AppendEntry(MxServersList, entry);
             }
             break;
         default:
-            return true;
+            break;
     }
     return result != NameResult::PastEnd;
 }
@@ -407,8 +457,12 @@ bool SkipName(std::span<const std::uint8_t> message, std::size_t offset, std::si
 
 NameResult DecodeName(std::span<const std::uint8_t> message, std::size_t offset, bool mailbox,
                       NameText& text, std::size_t& next) {
-    std::size_t length = 0;
-    return DecodeInto(message, offset, mailbox, text.data(), length, next);
+    WireName name;
+    const NameResult result = ReadName(message, offset, name, next);
+    if (result == NameResult::Ok) {
+        WriteNameText(name, mailbox, text.data());
+    }
+    return result;
 }
 
 void ResponseReader(LookupStateRecord& state, ResultPanel& panel) {
@@ -419,12 +473,21 @@ void ResponseReader(LookupStateRecord& state, ResultPanel& panel) {
     panel.SetStatus(status);
 
     const std::size_t length = std::min(state.ReplyLength, kPacketSize);
-    const std::span<std::uint8_t> message(state.Packet.data(), length);
+    const std::span<const std::uint8_t> message(state.Packet.data(), length);
+    Walk walk(panel, state.QueryType == kTypeA);
+    // The asked name is the reply's question, which the worker has matched
+    // with the query's, letter case aside.
+    std::size_t questionEnd = 0;
+    walk.askedSound = walk.addressReply &&
+                      ReadName(message, kHeaderSize, walk.asked, questionEnd) == NameResult::Ok;
     Record r;
     for (std::size_t p = state.QueryLength; ReadRecord(message, p, r); p = r.next) {
-        if (r.ownerSound && !ShowRecord(state.QueryType, message, r, panel)) {
+        if (!ShowRecord(walk, message, r)) {
             break;
         }
+    }
+    while (walk.waitingCount > 0) {
+        ShowFirstWaiting(walk);
     }
     panel.ReplyRead();
 }

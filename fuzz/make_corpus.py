@@ -3,18 +3,24 @@
 
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A and MX queries for example.com, an SOA reply, a reply that fills the
-512 bytes of a datagram, a longer reply as TCP brings it, the names the query
-builder must accept or refuse, and update-server replies with and without
-their tags.
+512 bytes of a datagram, a longer reply as TCP brings it, the hostile replies
+of 65,535 bytes that make every name a long chain of pointers, the names the
+query builder must accept or refuse, and update-server replies with and
+without their tags.
+
+Two more hostile replies, in the same form, go to bench/replies/ for the
+benchmark and the unit tests: each takes milliseconds to read, which as a
+seed would slow the fuzzing down tenfold.
 """
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from dnsmsg import A, CNAME, MX, NS, SOA, TXT, header, mx, ptr, question, rr  # noqa: E402
+from dnsmsg import A, CNAME, MX, NS, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+BENCH_REPLIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "replies")
 
 # The header that every seed reply starts with (only the question counted),
 # then the question for example.com at offset 12, ending at 29.
@@ -91,6 +97,83 @@ def tcp_reply():
     return bytes(m)
 
 
+# The hostile family: replies of 65,535 bytes, as TCP may bring them, whose
+# names cost as much as a reader lets them. Each begins with a sound address
+# and exchanger, so that a reading shows them whatever it makes of the rest,
+# then lays out its names and repeats one record to the end.
+HOSTILE_SIZE = 65535
+
+
+def pointer_chain(m):
+    """A TXT record holding pointers up to the last offset a pointer can reach
+    (16 KiB), each to the one before it, the first to the question's name.
+    Returns a pointer to the far end, some 8,150 pointers away from a label."""
+    chain = len(m) + 12  # the TXT record's RDATA
+    pointers = (0x4000 - chain) // 2
+    m += rr(ptr(12), TXT, ptr(12) + b"".join(ptr(chain + 2 * i) for i in range(pointers - 1)))
+    return ptr(chain + 2 * (pointers - 1))
+
+
+def label_chain(m):
+    """A TXT record holding 127 links, each a one-byte label and a pointer to
+    the link before it (the first ends with the zero byte): the name at the
+    last link is 255 octets long, a sound name behind 126 pointers. Returns a
+    pointer to that link."""
+    start = len(m) + 12  # the TXT record's RDATA
+
+    def link(i):
+        return start if i == 0 else start + 3 + 4 * (i - 1)
+
+    m += rr(ptr(12), TXT, b"\x01x\0" + b"".join(b"\x01x" + ptr(link(i - 1)) for i in range(1, 127)))
+    return ptr(link(126))
+
+
+def long_name(last):
+    """A name of 255 octets (four labels) whose last byte is LAST."""
+    return name(".".join(["x" * 63] * 3 + ["x" * 60 + last]))
+
+
+def hostile_reply(kind):
+    m = bytearray(query(A))
+    m += rr(ptr(12), A, bytes([192, 0, 2, 1]))
+    m += rr(ptr(12), MX, mx(10, b"\x04mail" + ptr(12)))
+    if kind == "labels":
+        # Every exchanger is the longest sound name, read in full and shown.
+        far = label_chain(m)
+        record = rr(far, MX, mx(1, far))
+    elif kind == "compare":
+        # Name servers and aliases enough to fill the reader's tables
+        # (kMaxWaitingServers, kMaxAliases), and address records whose owner
+        # differs from each of them only in its last byte: every owner is
+        # compared in full with every one.
+        for i in range(16):
+            m += rr(ptr(12), NS, long_name("abcdefghijklmnop"[i]))
+        for i in range(8):
+            m += rr(ptr(12), CNAME, long_name("qrstuvwx"[i]))
+        owner = len(m)
+        m += rr(long_name("z"), A, bytes([198, 51, 100, 1]))
+        record = rr(ptr(owner), A, bytes([198, 51, 100, 1]))
+    else:
+        far = pointer_chain(m)
+        record = {
+            "ns": rr(far, NS, far),
+            "cname": rr(far, CNAME, far),
+            "mx": rr(far, MX, mx(1, far)),
+            "soa": rr(far, SOA, far + far + bytes(20)),
+            "a": rr(far, A, bytes([198, 51, 100, 1])),  # an owner that must be compared
+        }[kind]
+    count = (HOSTILE_SIZE - len(m)) // len(record)
+    room = HOSTILE_SIZE - len(m) - count * len(record)
+    if room and room < 12:  # too little for a record of its own: take one back
+        count -= 1
+        room += len(record)
+    m += record * count
+    if room:
+        m += rr(ptr(12), TXT, bytes(room - 12))
+    assert len(m) == HOSTILE_SIZE
+    return bytes(m)
+
+
 def reply_seed(query_type, query_length, reply):
     return bytes([0 if query_type == 1 else 1]) + struct.pack(">H", query_length) + reply
 
@@ -107,6 +190,8 @@ def main():
             "short": reply_seed(1, 29, HEADER),
             "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
             "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
+            **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+               for kind in ("ns", "cname", "mx", "soa", "a")},
         },
         "query_builder": {
             "plain": b"example.com",
@@ -130,8 +215,10 @@ def main():
             "link_in_link": b"\x03" + b"<new>t</new><link>http://x/link/</link>.",
         },
     }
-    for target, files in seeds.items():
-        folder = os.path.join(ROOT, target)
+    folders = {os.path.join(ROOT, target): files for target, files in seeds.items()}
+    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+                              for kind in ("labels", "compare")}
+    for folder, files in folders.items():
         os.makedirs(folder, exist_ok=True)
         for file_name, data in files.items():
             with open(os.path.join(folder, file_name), "wb") as f:

@@ -2,10 +2,14 @@
 // else A), the query length as two bytes high first, then the reply (at most
 // 65,535 bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
-// it in the buffer must show exactly the same.
+// it in the buffer must show exactly the same. And it must stay fast: a
+// reading that takes more than kMaxReadingSeconds of CPU time is a fault.
+#include <time.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +20,23 @@
 namespace {
 
 constexpr std::size_t kPrefixSize = 3;
+
+// The longest a reading may take here, sanitizers, libFuzzer's
+// instrumentation and the in-memory panel included, which make a reading 10
+// to 30 times slower than in the program. The seeds hostile_*, 65,535 bytes
+// of pointer chains, take 6 to 21 ms here; the slowest replies known,
+// bench/replies/hostile_*, up to 0.13 s, much of it the panel copying 4,059
+// long entries. A reading that takes 0.1 s in the program takes well over a
+// second here. libFuzzer's own
+// -timeout counts whole seconds only and stays a backstop for a reading that
+// never ends.
+constexpr double kMaxReadingSeconds = 0.5;
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // A tail that would be read as records and names if the reader ran past the
 // reply: an address record with a pointer owner, then pointers.
@@ -41,7 +62,13 @@ void Read(querka::LookupStateRecord& state, querka::TextPanel& panel, const std:
     }
     std::memcpy(state.Packet.data(), reply, length);
     state.ReplyLength = length;
+    const double start = ThreadCpuSeconds();
     querka::ResponseReader(state, panel);
+    const double seconds = ThreadCpuSeconds() - start;
+    if (seconds > kMaxReadingSeconds) {
+        std::fprintf(stderr, "a reading of %zu bytes took %.3f s of CPU time\n", length, seconds);
+        std::abort();
+    }
 }
 
 bool SameShown(const querka::TextPanel& a, const querka::TextPanel& b) {

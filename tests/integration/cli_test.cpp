@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -206,6 +207,37 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     // polling the worker over the wait took about 2 seconds.
     EXPECT_LT(run.cpuSeconds, 0.5);
     EXPECT_EQ(server.Queries().size(), 1u);
+}
+
+// A server that answers every datagram with TC set and then, over TCP, with
+// 65,535 bytes whose every name leads into a chain of some 8,150 pointers
+// (the reply reader's hostile fuzz seeds; they answer a question of
+// example.com's length). Each lookup used to hold a core for 0.1 s to over
+// two minutes.
+TEST(QuerkaCli, HostileRepliesOverTcpEndQuickly) {
+    for (const char* kind : {"ns", "cname", "mx", "soa", "a"}) {
+        SCOPED_TRACE(kind);
+        const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
+        ASSERT_EQ(seed.reply.size(), 65535u);
+        const Bytes records(seed.reply.begin() + seed.queryLength, seed.reply.end());
+        const StreamScript hostile = [records](const Bytes& q) -> std::optional<Bytes> {
+            return Framed(Reply(q, {records}));
+        };
+        ScriptedServer server({Truncated({}, 0), Truncated({}, 0)}, {hostile, hostile});
+        ASSERT_TRUE(server.Ready());
+        const auto start = std::chrono::steady_clock::now();
+        CliRun run = RunCli({"example.com", kScriptedAddress});
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+        EXPECT_EQ(run.exitStatus, 0);
+        // The sound address and exchanger in front of the chain, the
+        // exchanger from both replies.
+        EXPECT_EQ(MaskExpires(run.out),
+                  "Status: Results From 127.53.0.2\nExpires: <time>\nNS Admin: \n"
+                  "IP Addresses:\n  192.0.2.1\n"
+                  "MX Servers:\n  mail.example.com (Preference 10)\n  mail.example.com (Preference 10)\n"
+                  "Alias Names:\nName Servers:\n");
+        EXPECT_EQ(server.StreamQueries().size(), 2u);
+    }
 }
 
 TEST(QuerkaCli, DefaultServerIsTheFirstOfEitherFamily) {

@@ -44,6 +44,7 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         const char* domain;
         Entries addresses, mailExchangers, aliases, nameServers;
         const char* nsAdmin;
+        bool expires = true;  // set from the A records' hour
     };
     const Row rows[] = {
         {"querka.test", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
@@ -53,6 +54,11 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"nomx.querka.test", {"198.51.100.7"}, {}, {}, kZoneNameServers, "hostmaster@querka.test"},
         // Neither answer fits in 512 bytes: both come again over TCP, whole.
         {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
+        // A referral to sub.querka.test, whose server is this very name: its
+        // glue record's owner points at the question, not at the NS record.
+        // It is the server's address, not the name's (it was once listed as
+        // the name's own, with Expires a day ahead from the glue's TTL).
+        {"ns.sub.querka.test", {}, {}, {}, {"ns.sub.querka.test (127.53.0.21)"}, "", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
@@ -68,7 +74,11 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         EXPECT_EQ(panel.Entries(AliasNamesList), row.aliases);
         EXPECT_EQ(panel.Entries(NameServersList), row.nameServers);
         EXPECT_EQ(panel.NsAdmin, row.nsAdmin);
-        EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));  // the A records' hour
+        if (row.expires) {
+            EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
+        } else {
+            EXPECT_EQ(panel.Expires, "");
+        }
         EXPECT_TRUE(panel.Messages.empty());
         EXPECT_EQ(state.QueryType, kTypeMX);
     }

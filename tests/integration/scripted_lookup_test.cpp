@@ -108,6 +108,7 @@ TEST(ScriptedLookup, SilentServer) {
         Lookup lookup(server);
         EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
         EXPECT_EQ(lookup.panel.IpAddresses, "");
+        EXPECT_EQ(lookup.state.Outcome, LookupOutcome::NoReply);
         EXPECT_EQ(server.Queries().size(), 1u);
         EXPECT_GE(lookup.seconds, 0.2);
         EXPECT_LT(lookup.seconds, 1.0);
@@ -119,6 +120,7 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
+        EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
         EXPECT_EQ(server.Queries().size(), 2u);
         EXPECT_LT(lookup.seconds, 1.0);
     }
@@ -131,6 +133,8 @@ TEST(ScriptedLookup, ResponseCodes) {
         Lookup lookup(server);
         EXPECT_EQ(lookup.panel.Status, "Lookup Failed");
         EXPECT_EQ(lookup.panel.IpAddresses, "");
+        EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ErrorAnswered);
+        EXPECT_EQ(lookup.state.ResponseCode, rcode);
         EXPECT_EQ(server.Queries().size(), 1u);  // no MX query
     }
     {
@@ -140,6 +144,7 @@ TEST(ScriptedLookup, ResponseCodes) {
         EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.MxServers, "");
+        EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
         EXPECT_EQ(server.Queries().size(), 2u);
     }
 }

@@ -24,7 +24,8 @@ def wire(owner):
 
 
 def ptr(offset):
-    """A compression pointer to OFFSET."""
+    """A compression pointer to OFFSET (14 bits: below 16,384)."""
+    assert 0 <= offset < 0x4000
     return bytes([0xC0 | (offset >> 8), offset & 0xFF])
 
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dns/lookup_state.h"
@@ -104,8 +105,8 @@ TEST_F(ReaderTest, AReplyWithGlue) {
     const std::time_t after = std::time(nullptr);
 
     EXPECT_EQ(Result(), (Shown{{"192.0.2.10"}, {"ns1.example.com (198.51.100.5)"}, {}, {}, "", true}));
-    EXPECT_EQ(state.Packet[65], 0);
-    EXPECT_EQ(state.Packet[66], 0) << "the glue record carries the claim mark";
+    EXPECT_TRUE(std::equal(kAReply.begin(), kAReply.end(), state.Packet.begin()))
+        << "the reply is left as it came";
     // Expires is the listed address's hour, not the claimed glue's day.
     EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
 }
@@ -165,7 +166,7 @@ TEST(ReplyReader, RecordsAsTheyCome) {
     {
         Message r = ExampleReply();
         r.Rr(Name("example.com"), rr::A, {192, 0, 2, 1});
-        r.Rr(Name("www.example.com"), rr::A, {192, 0, 2, 2});
+        r.Rr(Name("example.com"), rr::A, {192, 0, 2, 2});
         rows.push_back({"owners written out", r.bytes, kTypeA,
                         {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
     }
@@ -222,12 +223,11 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});      // nor with four bytes of RDATA
         r.Rr(Ptr(ns2), rr::A, {198, 51, 100, 2});
         r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 1});
-        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});         // a second match stays an address
-        r.Rr(Name("aaa.example.com"), rr::A, {192, 0, 2, 7});  // same name, written out
-        rows.push_back({"glue by position", r.bytes, kTypeA,
-                        {{"198.51.100.9", "192.0.2.7"},
-                         {"aaa.example.com (198.51.100.1)", "bbb.example.com (198.51.100.2)"},
-                         {}, {}, "", true}});
+        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});         // a second one: not the asked name
+        r.Rr(Name("aaa.example.com"), rr::A, {192, 0, 2, 7});  // nor this, written out
+        rows.push_back({"name servers' addresses in any order", r.bytes, kTypeA,
+                        {{}, {"aaa.example.com (198.51.100.1)", "bbb.example.com (198.51.100.2)"},
+                         {}, {}, "", false}});
     }
     {
         Message r = ExampleReply();
@@ -289,12 +289,198 @@ TEST(ReplyReader, RecordsAsTheyCome) {
     }
     {
         Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::CNAME, Cat({{2, 0x00, 0xC0}, kQnamePtr}));
         r.Rr(Cat({{2, 0x00, 0xC0}, kQnamePtr}), rr::A, {192, 0, 2, 1});
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});
         rows.push_back({"owner label bytes 00 and C0 are label bytes", r.bytes, kTypeA,
-                        {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
+                        {{"192.0.2.1", "192.0.2.2"}, {}, {"\\000\\192.example.com"}, {}, "", true}});
     }
     RunRows(rows);
+}
+
+// An address is listed only under the asked name or an alias met before it,
+// and is a name server's address only when its owner is that server's name,
+// however either name is written.
+TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
+    const Bytes ns1 = Cat({Label(3, 'n'), kQnamePtr});  // nnn.example.com
+    std::vector<Row> rows;
+    {
+        Message r = ExampleReply();
+        r.Rr(Name("EXAMPLE.Com"), rr::A, {192, 0, 2, 1});
+        r.Rr(kQnamePtr, rr::NS, ns1);
+        r.Rr(Name("NnN.eXample.COM"), rr::A, {198, 51, 100, 1});
+        rows.push_back({"owners in another letter case", r.bytes, kTypeA,
+                        {{"192.0.2.1"}, {"nnn.example.com (198.51.100.1)"}, {}, {}, "", true}});
+    }
+    {
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::NS, ns1);
+        r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 1}, 0x7FFFFFFF);
+        rows.push_back({"a name server's owner written out in full", r.bytes, kTypeA,
+                        {{}, {"nnn.example.com (198.51.100.1)"}, {}, {}, "", false}});
+    }
+    {
+        // The exchanger's name comes first; the name server and its address
+        // record both point at that copy, not at each other.
+        Message r = ExampleReply();
+        const std::size_t exchange = r.Rr(kQnamePtr, rr::MX, Mx(10, ns1)) + 2;
+        r.Rr(kQnamePtr, rr::NS, Ptr(exchange));
+        r.Rr(Ptr(exchange), rr::A, {198, 51, 100, 1});
+        r.Rr(Cat({Label(3, 'n'), Ptr(exchange + 4)}), rr::A, {198, 51, 100, 2});
+        rows.push_back({"owners pointing at an earlier copy of the name", r.bytes, kTypeA,
+                        {{}, {"nnn.example.com (198.51.100.1)"}, {}, {"nnn.example.com (Preference 10)"}, "",
+                         false}});
+    }
+    {
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        r.Rr(Name("example.net"), rr::A, {203, 0, 113, 1});
+        r.Rr(Name("www.example.com"), rr::A, {203, 0, 113, 2});
+        r.Rr(Name("com"), rr::A, {203, 0, 113, 3});
+        r.Rr(Name("example.com.example.com"), rr::A, {203, 0, 113, 4});
+        rows.push_back({"addresses of unrelated names are passed over", r.bytes, kTypeA,
+                        {{"192.0.2.1"}, {}, {}, {}, "", true}});
+    }
+    {
+        Message r = ExampleReply();
+        r.Rr(Name("web.example.net"), rr::A, {203, 0, 113, 1});  // before its alias: not yet
+        const std::size_t www = r.Rr(kQnamePtr, rr::CNAME, Cat({Label(3, 'w'), kQnamePtr}));
+        r.Rr(Ptr(www), rr::CNAME, Name("web.example.net"));
+        r.Rr(Name("WEB.example.net"), rr::A, {192, 0, 2, 80});
+        r.Rr(Ptr(www), rr::A, {192, 0, 2, 81});
+        r.Rr(Name("example.net"), rr::A, {203, 0, 113, 2});
+        rows.push_back({"a CNAME chain", r.bytes, kTypeA,
+                        {{"192.0.2.80", "192.0.2.81"}, {}, {"www.example.com", "web.example.net"}, {}, "",
+                         true}});
+    }
+    {
+        Message r = ExampleReply();
+        r.Rr(Name("nnn.example.com"), rr::A, {203, 0, 113, 1});  // before its name server
+        r.Rr(kQnamePtr, rr::NS, ns1);
+        r.Rr(kQnamePtr, rr::NS, Name("nnn.EXAMPLE.com"));  // the same server twice
+        r.Rr(kQnamePtr, rr::NS, Name("other.example.net"));
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 1});
+        r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 2});
+        r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 3});  // no server waits for it
+        rows.push_back({"each server takes the first address not taken before", r.bytes, kTypeA,
+                        {{"192.0.2.1"},
+                         {"nnn.example.com (198.51.100.1)", "nnn.EXAMPLE.com (198.51.100.2)",
+                          "other.example.net"},
+                         {}, {}, "", true}});
+    }
+    {
+        // A server named like the asked name takes the later address as its own.
+        Message r = ExampleReply();
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        r.Rr(kQnamePtr, rr::NS, kQnamePtr);
+        r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
+        rows.push_back({"the asked name as its own name server", r.bytes, kTypeA,
+                        {{"192.0.2.1"}, {"example.com (192.0.2.1)"}, {}, {}, "", true}});
+    }
+    RunRows(rows);
+}
+
+// The walk's two tables are bounded: a name server beyond kMaxWaitingServers
+// shows the oldest waiting one at once, and only the last kMaxAliases aliases
+// are remembered. Entries keep the order of their records.
+TEST(ReplyReader, TablesOfTheWalkAreBounded) {
+    constexpr int kServers = kMaxWaitingServers + 8;
+    constexpr int kAliases = kMaxAliases + 4;
+    const auto letter = [](int i) { return static_cast<char>('a' + i); };
+    // Name servers aa.a.example.com, bb.a.example.com and on, then their
+    // addresses in the same order: the first eight have gone without one.
+    Message r = ExampleReply();
+    std::vector<std::size_t> servers;
+    std::vector<std::string> shown;
+    for (int i = 0; i < kServers; ++i) {
+        const char first = letter(i % 26), second = letter(i / 26);
+        servers.push_back(r.Rr(kQnamePtr, rr::NS, Cat({Label(2, first), Label(1, second), kQnamePtr})));
+        const std::string name = std::string(2, first) + "." + second + ".example.com";
+        const bool withoutAddress = i < kServers - static_cast<int>(kMaxWaitingServers);
+        shown.push_back(withoutAddress ? name : name + " (198.51.100." + std::to_string(i) + ")");
+    }
+    for (int i = 0; i < kServers; ++i) {
+        r.Rr(Ptr(servers[i]), rr::A, {198, 51, 100, static_cast<std::uint8_t>(i)});
+    }
+    // Aliases a.example.com, b.a.example.com and on, each one letter in front
+    // of the one before, then an address for each: the first four are forgotten.
+    std::size_t alias = 12;
+    Bytes owner;
+    std::vector<std::string> listed;
+    for (int i = 0; i < kAliases; ++i) {
+        alias = r.Rr(Ptr(alias), rr::CNAME, Cat({Label(1, letter(i)), Ptr(alias)}));
+    }
+    for (int i = 0; i < kAliases; ++i) {
+        owner = Cat({Label(1, letter(i)), owner});
+        r.Rr(Cat({owner, kQnamePtr}), rr::A, {192, 0, 2, static_cast<std::uint8_t>(i)});
+        if (i >= kAliases - static_cast<int>(kMaxAliases)) listed.push_back("192.0.2." + std::to_string(i));
+    }
+    Bench bench;
+    bench.Read(r.bytes);
+    EXPECT_EQ(bench.Result().ns, shown);
+    EXPECT_EQ(bench.Result().ip, listed);
+    EXPECT_EQ(bench.Result().alias.size(), static_cast<std::size_t>(kAliases));
+}
+
+// A name follows at most kMaxNamePointers pointers: a chain one longer is
+// broken, whatever it would lead to.
+TEST(ReplyReader, PointersPerNameAreBounded) {
+    Message m = ExampleReply();
+    std::vector<std::size_t> links = {12};  // links[k]: where k pointers lead to example.com
+    for (std::size_t k = 1; k <= kMaxNamePointers + 1; ++k) {
+        links.push_back(m.bytes.size());
+        m.Raw(Ptr(links[k - 1]));
+    }
+    for (std::size_t k : {std::size_t{1}, kMaxNamePointers, kMaxNamePointers + 1}) {
+        SCOPED_TRACE(k);
+        NameText text{};
+        std::size_t next = 0;
+        const NameResult result = DecodeName(m.bytes, links[k], false, text, next);
+        EXPECT_EQ(result, k <= kMaxNamePointers ? NameResult::Ok : NameResult::Broken);
+        if (result == NameResult::Ok) {
+            EXPECT_STREQ(text.data(), "example.com");
+            EXPECT_EQ(next, links[k] + 2);
+        }
+    }
+}
+
+// The hostile family, 65,535 bytes each: the five whose every name leads
+// into a chain of some 8,150 pointers show their sound address and exchanger
+// and nothing of the chain; in `labels` every exchanger is the longest sound
+// name, behind 126 pointers; in `compare` every address owner differs from
+// each name the reader remembers only in its last byte. The reader takes
+// about a millisecond for each (bench/README.md); the bound here leaves room
+// for the sanitizers and a busy machine. The pointer chains used to take from
+// 0.06 s to two minutes. `labels` is not timed here: most of its time goes to
+// the in-memory panel, which copies its 3,900 long entries.
+TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
+    const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
+    for (const char* kind : {"ns", "cname", "mx", "soa", "a", "labels", "compare"}) {
+        SCOPED_TRACE(kind);
+        const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
+        ASSERT_EQ(seed.reply.size(), kPacketSize);
+        panel.ClearResults();
+        const std::clock_t start = std::clock();
+        Read(seed.reply);
+        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        const Shown shown = Result();
+        if (std::string_view(kind) == "labels") {
+            ASSERT_GT(shown.mx.size(), 3000u);
+            std::string longest = "x";
+            for (int i = 1; i < 127; ++i) longest += ".x";
+            EXPECT_EQ(shown.mx.back(), longest + " (Preference 1)");
+            EXPECT_EQ(shown.ip, soundOnly.ip);
+        } else if (std::string_view(kind) == "compare") {
+            EXPECT_LT(seconds, 0.2);
+            EXPECT_EQ(shown.ip, soundOnly.ip);
+            EXPECT_EQ(shown.ns.size(), kMaxWaitingServers);
+            EXPECT_EQ(shown.alias.size(), kMaxAliases);
+        } else {
+            EXPECT_LT(seconds, 0.2);
+            EXPECT_EQ(shown, soundOnly);
+        }
+    }
 }
 
 // After RFC 9267: each malformed reply ends cleanly. A broken name passes its

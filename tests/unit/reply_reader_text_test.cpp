@@ -1,6 +1,6 @@
-// The reply reader's texts: numbers at the edges of their width, the Expires
-// text when TTLs come back and when the time zone changes between readings,
-// and an owner name that a claim mark changes while the reply is read.
+// The reply reader's texts: numbers at the edges of their width, and the
+// Expires text when TTLs come back and when the time zone changes between
+// readings.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -106,26 +106,6 @@ TEST_F(ExpiresTextTest, EachReadingFollowsTheZoneOfItsTime) {
         const std::time_t after = std::time(nullptr);
         EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 86400));
     }
-}
-
-// An owner that points at the low TYPE byte of a glue record. Before the
-// glue is claimed it reads "01 00 | 01 00 | 40": a label type 0x40, broken;
-// after the claim mark it is the root name, sound. The first name server's
-// glue search judges it before the claim, the walk after it: the walk must
-// judge it anew and list its address.
-TEST(ReplyReaderText, OwnerJudgedAgainAfterAClaimChangesIt) {
-    Message m = ExampleReply();
-    m.Rr(kQnamePtr, rr::NS, Cat({Label(1, 'a'), kQnamePtr}));
-    const std::size_t second = m.Rr(kQnamePtr, rr::NS, Cat({Label(1, 'b'), kQnamePtr}));
-    const std::size_t glueRdata = m.Rr(Ptr(second), rr::A, {198, 51, 100, 2}, 0x00400000);
-    const std::size_t glueType = glueRdata - 10;
-    m.Rr(Ptr(glueType + 1), rr::A, {198, 51, 100, 77});
-    LookupStateRecord state;
-    TextPanel panel;
-    Read(state, panel, m);
-    EXPECT_EQ(panel.Entries(NameServersList),
-              (std::vector<std::string>{"a.example.com", "b.example.com (198.51.100.2)"}));
-    EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"198.51.100.77"}));
 }
 
 }  // namespace
