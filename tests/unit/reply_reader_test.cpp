@@ -14,6 +14,7 @@
 #include "dns/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
+#include "support/reply_seed.h"
 
 namespace querka {
 namespace {
