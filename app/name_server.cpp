@@ -6,13 +6,14 @@
 
 #include "app/main_window.h"
 #include "dns/system_dns.h"
+#include "net/address.h"
 #include "res/resource.h"
 
 namespace querka {
 
 void DiscoverNameServer() {
-    // An IPv6 address in its longest text form, with a zone index.
-    std::array<char, 64> address{};
+    // Any address in its text form, an IPv6 one with its zone included.
+    std::array<char, net::kAddressTextSize> address{};
     switch (ReadSystemNameServer(address.data(), address.size())) {
     case NameServerRead::OutOfMemory:
         MessageBoxA(MainWindow, "Error Allocating Memory", "Memory Error", MB_OK);

@@ -24,7 +24,7 @@ if [ -z "${QK_BENCH_INSIDE:-}" ]; then
   done
   # Private network and mount namespaces, loopback up, the test resolv.conf.
   QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" FLOOR_LOOKUP="$floor" exec bash "$source_dir/tests/integration/run_isolated.sh" \
-    "$source_dir/tests/integration/resolv.conf" bash "$0" "$@"
+    "$source_dir/tests/integration/resolv.conf" "$source_dir/tests/integration/hosts" bash "$0" "$@"
 fi
 
 # The NSD of the integration and end-to-end tests, with their zones (tests/data).

@@ -20,7 +20,7 @@ cli="$(realpath "${QUERKA_CLI:-$source_dir/build/native/cli/querka-cli}")"
 if [ -z "${QK_BENCH_INSIDE:-}" ]; then
   [ -x "$cli" ] || { echo "no $cli: build the native preset first" >&2; exit 1; }
   QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" exec bash "$source_dir/tests/integration/run_isolated.sh" \
-    "$source_dir/tests/integration/resolv.conf" bash "$0" "$@"
+    "$source_dir/tests/integration/resolv.conf" "$source_dir/tests/integration/hosts" bash "$0" "$@"
 fi
 
 python3 - "$runs" "$forgeries" "$cli" "$source_dir/tests/support" <<'PY'

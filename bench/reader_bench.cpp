@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 #include <type_traits>
-#include <vector>
 
 #include "dns/query.h"
 #include "dns/reply_reader.h"
 #include "dns/text_panel.h"
+#include "support/reply_seed.h"
 
 namespace {
 
@@ -53,41 +52,25 @@ public:
     std::size_t calls = 0;
 };
 
-// A seed of the reply reader's fuzz corpus, or one of the replies in
-// bench/replies written with them: one byte for the query type, the query
-// length (two bytes, high first), then the reply.
-struct Seed {
-    std::int32_t queryType = querka::kTypeA;
-    std::uint16_t queryLength = 0;
-    std::vector<std::uint8_t> reply;
-};
+using querka::test::ReplySeed;
 
-Seed LoadSeed(const char* name) {
-    Seed seed;
-    std::FILE* f = nullptr;
-    for (const char* folder : {QUERKA_REPLY_CORPUS, QUERKA_BENCH_REPLIES}) {
-        if (f == nullptr) f = std::fopen((std::string(folder) + "/" + name).c_str(), "rb");
-    }
-    if (f == nullptr) {
+// A stored reply (tests/support/reply_seed.h); the program ends when it
+// cannot be read.
+ReplySeed LoadSeed(const char* name) {
+    ReplySeed seed = querka::test::LoadReplySeed(name);
+    if (seed.reply.empty() || seed.reply.size() > querka::kPacketSize) {
         std::fprintf(stderr, "cannot read %s\n", name);
         std::exit(2);
     }
-    std::uint8_t buffer[3 + querka::kPacketSize] = {};
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
-    std::fclose(f);
-    if (n < 3) std::exit(2);
-    seed.queryType = (buffer[0] & 1) != 0 ? querka::kTypeMX : querka::kTypeA;
-    seed.queryLength = static_cast<std::uint16_t>((buffer[1] << 8) | buffer[2]);
-    seed.reply.assign(buffer + 3, buffer + n);
     return seed;
 }
 
 // The state as the worker leaves it when the reply has arrived.
-void Receive(LookupStateRecord& state, const Seed& seed) {
+void Receive(LookupStateRecord& state, const ReplySeed& seed) {
     std::memset(state.Packet.data(), 0, querka::kPacketSize);
     std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
     state.ReplyLength = seed.reply.size();
-    state.QueryType = seed.queryType;
+    state.QueryType = seed.mxQuery ? querka::kTypeMX : querka::kTypeA;
     state.QueryLength = seed.queryLength;
     state.ServerAddress = querka::net::IPv4Address(0x7F000035);
 }
@@ -95,7 +78,7 @@ void Receive(LookupStateRecord& state, const Seed& seed) {
 // Reads the same reply each round: the reader leaves the buffer as it is.
 template <typename Panel>
 void ReadReply(benchmark::State& run, const char* seedName) {
-    const Seed seed = LoadSeed(seedName);
+    const ReplySeed seed = LoadSeed(seedName);
     static LookupStateRecord state;
     Receive(state, seed);
     Panel panel;
@@ -170,7 +153,7 @@ BENCHMARK(BM_EncodeQueryName);
 bool ReaderAllocatesNothing() {
     bool ok = true;
     for (const char* name : {"full_512", "a_glue", "mx", "soa", "hostile_ns", "hostile_a"}) {
-        const Seed seed = LoadSeed(name);
+        const ReplySeed seed = LoadSeed(name);
         static LookupStateRecord state;
         NullPanel panel;
         Receive(state, seed);

@@ -42,6 +42,19 @@ bool ResolveTrimmedServer(std::string_view text, net::Address* address) {
     return net::ResolveHost(host.data(), address);
 }
 
+// Whether a datagram came from the server's address. The zone counts only
+// when both sides carry one. Systems differ in which senders they give a zone:
+// Linux reports one for a link-local sender only, so the reply of "::1%1" or
+// "2001:db8::53%2" (a zone the user may type, and that connect takes) comes
+// back without it; Windows also reports one for a site-local sender such as
+// fec0:0:0:ffff::1, which its own server list may give with or without it.
+// The socket is connected to the server, so the system has already matched
+// the sender, zone and all; this check only keeps out what it let through.
+bool IsServerAddress(const net::Address& server, const net::Address& from) {
+    return from.Family == server.Family && from.Bytes == server.Bytes &&
+           (from.ScopeId == server.ScopeId || from.ScopeId == 0 || server.ScopeId == 0);
+}
+
 }  // namespace
 
 bool ResolveServer(std::string_view text, net::Address* address) {
@@ -50,7 +63,7 @@ bool ResolveServer(std::string_view text, net::Address* address) {
 
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
-    if (from != server || fromPort != kDnsPort) return false;
+    if (!IsServerAddress(server, from) || fromPort != kDnsPort) return false;
     if (query.size() < kHeaderSize || reply.size() < kHeaderSize) return false;
     if (reply[0] != query[0] || reply[1] != query[1]) return false;  // ID
     if ((reply[2] & 0x80) == 0) return false;                        // QR

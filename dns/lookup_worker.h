@@ -49,8 +49,8 @@ bool IsTruncated(const PacketBuffer& reply);
 bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
-// as sent) asked of `server`: the server's address (family, bytes and zone)
-// and port 53, QR set, the same ID and the same question (QDCOUNT 1, QNAME
+// as sent) asked of `server`: the server's address (family and bytes, and
+// the zone when both carry one) and port 53, QR set, the same ID and the same question (QDCOUNT 1, QNAME
 // ignoring ASCII case, QTYPE, QCLASS).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort);

@@ -33,9 +33,17 @@ inline constexpr std::size_t kMaxNamePointers = 128;
 inline constexpr std::size_t kMaxWaitingServers = 16;
 inline constexpr std::size_t kMaxAliases = 8;
 
-// What a walk over a name found. The reader passes over a record whose name
-// is Broken and ends its walk at a name that runs PastEnd, since nothing
-// behind the received bytes may be read.
+// What a walk over a name found. The reader walks a name this way (every
+// pointer followed, every rule below judged) only where it uses the name:
+// the owner of an address record and the targets of NS and CNAME records in
+// the reply to the A query, and the MX exchange and SOA's RNAME in either
+// reply. A record whose such name is Broken is passed over; one that runs
+// PastEnd ends the walk, since nothing behind the received bytes may be
+// read. (The question's name, walked too in the reply to the A query, only
+// matches no address when it is not Ok.) Every other name (the other
+// owners, SOA's MNAME) is only stepped over in place by SkipName, which
+// follows no pointer: an owner that cannot be stepped over ends the walk,
+// an MNAME that cannot passes over its SOA record.
 enum class NameResult {
     Ok,       // a sound name; its text was written
     Broken,   // a pointer that does not lead back, more than kMaxNamePointers

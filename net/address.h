@@ -1,5 +1,8 @@
 // Addresses of either family: how the program holds them, reads them as the
-// user types them and writes them for the user. No socket, no resolver.
+// user types them and writes them for the user. No socket and no resolver
+// query: ParseAddress and FormatAddress call getaddrinfo and getnameinfo for
+// numeric addresses only. On Windows those are Winsock's, so Winsock must
+// have been started (net::Startup) before either is called.
 #pragma once
 
 #include <array>

@@ -105,6 +105,8 @@ long long MicrosecondsUntil(Deadline deadline) {
     return std::max<long long>(left.count(), 0);
 }
 
+bool HasPassed(Deadline deadline) { return Deadline::clock::now() >= deadline; }
+
 enum class Readiness { Readable, Writable };
 
 // The one wait of the layer: until `s` is readable (data, a close or an
@@ -140,7 +142,7 @@ WaitResult Wait(Socket s, Readiness want, Deadline deadline) {
         if (n > 0 && (pfd.revents & POLLNVAL) != 0) return WaitResult::Failed;
 #endif
         if (n > 0) return WaitResult::Ready;
-        if (Deadline::clock::now() >= deadline) return WaitResult::TimedOut;
+        if (HasPassed(deadline)) return WaitResult::TimedOut;
     }
 }
 
@@ -292,8 +294,11 @@ bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline) 
     while (length > 0) {
         if (Wait(s, Readiness::Writable, deadline) != WaitResult::Ready) return false;
         auto n = send(Native(s), bytes, Clamp(length), kSendFlags);
-        if (n < 0) {
-            if (NotReadyYet()) continue;
+        if (n <= 0) {
+            // Nothing sent (0 would never advance). Not ready after all: the
+            // next wait, unless the deadline has passed (a socket that keeps
+            // reporting ready must not keep the loop going past it).
+            if (n < 0 && NotReadyYet() && !HasPassed(deadline)) continue;
             return false;
         }
         bytes += n;
@@ -307,7 +312,8 @@ long Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline) {
         if (Wait(s, Readiness::Readable, deadline) != WaitResult::Ready) return -1;
         auto n = recv(Native(s), static_cast<char*>(buffer), Clamp(capacity), 0);
         if (n >= 0) return static_cast<long>(n);
-        if (!NotReadyYet()) return -1;
+        // Not ready after all: the next wait, unless the deadline has passed.
+        if (!NotReadyYet() || HasPassed(deadline)) return -1;
     }
 }
 

@@ -143,6 +143,8 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
     const Row rows[] = {
         {{"querka.test", "127.53.0.1"}, 0, kZoneOutput, ""},
         {{"querka.test", "fd00:53::1"}, 0, ZoneOutput("fd00:53::1"), ""},
+        // A zone on an address that needs none: the reply comes back without it.
+        {{"querka.test", "::1%1"}, 0, ZoneOutput("::1%1"), ""},
         // The default server is the first of the (test) resolver configuration.
         {{"querka.test"}, 0, kZoneOutput, ""},
         {{"nomx.querka.test", "dns.querka.test"}, 0,

@@ -16,6 +16,7 @@
 #include "net/net.h"
 #include "dns/text_panel.h"
 #include "support/dns_message.h"
+#include "support/reply_seed.h"
 
 namespace querka::test {
 

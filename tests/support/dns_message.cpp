@@ -1,9 +1,6 @@
 #include "support/dns_message.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <string>
 
 namespace querka::test {
 
@@ -97,19 +94,6 @@ Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t 
 std::uint16_t QueryType(const Bytes& query) {
     if (query.size() < 4) return 0;
     return static_cast<std::uint16_t>(query[query.size() - 4] << 8 | query[query.size() - 3]);
-}
-
-ReplySeed LoadReplySeed(std::string_view name) {
-    std::ifstream file(std::string(QUERKA_REPLY_CORPUS) + "/" + std::string(name), std::ios::binary);
-    if (!file) file.open(std::string(QUERKA_BENCH_REPLIES) + "/" + std::string(name), std::ios::binary);
-    const Bytes bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    ReplySeed seed;
-    if (bytes.size() < 3) return seed;
-    // One byte for the query type (bit 0: MX), the query length high byte first.
-    seed.mxQuery = (bytes[0] & 1) != 0;
-    seed.queryLength = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
-    seed.reply.assign(bytes.begin() + 3, bytes.end());
-    return seed;
 }
 
 }  // namespace querka::test

@@ -81,15 +81,4 @@ Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t 
 // The QTYPE of a message with one question and nothing behind it.
 std::uint16_t QueryType(const Bytes& query);
 
-// A seed of the reply reader's fuzz corpus (fuzz/corpus/reply_reader), or one
-// of the replies in bench/replies, both written by fuzz/make_corpus.py: the
-// query it answers and the reply. The tests read the large hostile replies
-// from there rather than build them a second time.
-struct ReplySeed {
-    bool mxQuery = false;
-    std::uint16_t queryLength = 0;
-    Bytes reply;  // empty when the seed cannot be read
-};
-ReplySeed LoadReplySeed(std::string_view name);
-
 }  // namespace querka::test

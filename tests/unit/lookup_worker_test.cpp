@@ -108,7 +108,7 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     }
 
     // The sender of a reply from an IPv6 server: family, all 16 bytes, the
-    // zone and the port.
+    // zone where both have one, and the port.
     const auto parsed = [](const char* text) {
         net::Address address;
         EXPECT_TRUE(net::ParseAddress(text, &address)) << text;
@@ -126,6 +126,12 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
         {"2001:db8::53", "2001:db8::53", 5353, false},
         {"fe80::53%1", "fe80::53%1", 53, true},
         {"fe80::53%1", "fe80::53%2", 53, false},
+        // A zone on one side only: Linux gives a sender a zone only when it
+        // is link-local, Windows also when it is site-local.
+        {"::1%1", "::1", 53, true},
+        {"2001:db8::53%2", "2001:db8::53", 53, true},
+        {"fec0:0:0:ffff::1", "fec0:0:0:ffff::1%1", 53, true},
+        {"2001:db8::53%2", "2001:db8::54", 53, false},
         {"192.0.2.53", "::ffff:192.0.2.53", 53, false},  // the same host, the other family
     };
     for (const auto& row : senders) {

@@ -14,6 +14,7 @@
 #include "dns/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
+#include "support/reply_seed.h"
 
 namespace querka {
 namespace {
@@ -453,7 +454,7 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
 // about a millisecond for each (bench/README.md); the bound here leaves room
 // for the sanitizers and a busy machine. The pointer chains used to take from
 // 0.06 s to two minutes. `labels` is not timed here: most of its time goes to
-// the in-memory panel, which copies its 3,900 long entries.
+// the in-memory panel, which copies its 4,059 long entries.
 TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
     const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
     for (const char* kind : {"ns", "cname", "mx", "soa", "a", "labels", "compare"}) {

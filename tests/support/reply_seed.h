@@ -1,0 +1,23 @@
+// The replies written by fuzz/make_corpus.py: the seeds of the reply reader's
+// fuzz corpus (fuzz/corpus/reply_reader) and the replies in bench/replies.
+// The tests and the benchmarks read the large hostile replies from there
+// rather than build them a second time.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace querka::test {
+
+// The query a reply answers, and the reply.
+struct ReplySeed {
+    bool mxQuery = false;
+    std::uint16_t queryLength = 0;
+    std::vector<std::uint8_t> reply;  // empty when the seed cannot be read
+};
+
+// The seed `name`, from the fuzz corpus or else from bench/replies.
+ReplySeed LoadReplySeed(std::string_view name);
+
+}  // namespace querka::test
