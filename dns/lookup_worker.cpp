@@ -18,27 +18,13 @@ namespace {
 constexpr const char* kCaption = "Connection Problem";
 constexpr long kReceiveBufferBytes = 4L << 20;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// An address written in some other numeric form than the dotted quad and
-// the IPv6 forms, or an IPv6 address with something wrong about it (brackets,
-// a port, a zone the system does not know): never a host name (no top-level
-// domain is all digits, and no name has a colon), and never to be guessed at.
-bool IsOtherAddressForm(std::string_view text, const char* terminated) {
-    if (text.find(':') != std::string_view::npos) return true;
-    if (text.ends_with('.')) text.remove_suffix(1);
-    std::string_view last = text.substr(text.rfind('.') + 1);  // npos + 1 == 0
-    if (!last.empty() && std::all_of(last.begin(), last.end(), IsDigit)) return true;
-    return net::IsAddressLiteral(terminated);
-}
-
 // ResolveServer for a text that has no blanks around it.
 bool ResolveTrimmedServer(std::string_view text, net::Address* address) {
     if (text.empty() || text.size() >= kDomainTextSize) return false;
     if (net::ParseAddress(text, address)) return true;
     std::array<char, kDomainTextSize> host{};
     CopyBounded(text, host.data(), host.size());
-    if (IsOtherAddressForm(text, host.data())) return false;
+    if (net::IsOtherAddressForm(host.data())) return false;
     return net::ResolveHost(host.data(), address);
 }
 

@@ -90,6 +90,22 @@ bool ParseAddress(std::string_view text, Address* address) {
     return parsed;
 }
 
+bool IsOtherAddressForm(const char* text) {
+    std::string_view view(text);
+    if (view.find(':') != std::string_view::npos) return true;
+    if (view.ends_with('.')) view.remove_suffix(1);
+    const std::string_view last = view.substr(view.rfind('.') + 1);  // npos + 1 == 0
+    if (!last.empty() && std::all_of(last.begin(), last.end(), IsDigit)) return true;
+    // Whatever else the system itself reads as a numeric address.
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(text, nullptr, &hints, &list) != 0) return false;
+    if (list != nullptr) freeaddrinfo(list);
+    return true;
+}
+
 std::size_t FormatAddress(const Address& address, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return 0;
     out[0] = '\0';

@@ -1,8 +1,8 @@
 // Addresses of either family: how the program holds them, reads them as the
 // user types them and writes them for the user. No socket and no resolver
-// query: ParseAddress and FormatAddress call getaddrinfo and getnameinfo for
-// numeric addresses only. On Windows those are Winsock's, so Winsock must
-// have been started (net::Startup) before either is called.
+// query: ParseAddress, IsOtherAddressForm and FormatAddress call getaddrinfo
+// and getnameinfo for numeric addresses only. On Windows those are Winsock's,
+// so Winsock must have been started (net::Startup) before any is called.
 #pragma once
 
 #include <array>
@@ -47,6 +47,14 @@ bool ParseDottedAddress(std::string_view text, std::uint32_t* address);
 // Nothing else is an address: no other IPv4 form, no brackets, no port, no
 // blanks.
 bool ParseAddress(std::string_view text, Address* address);
+
+// Whether `text` (zero-terminated), which ParseAddress did not take, is
+// still written as an address of some form and so never to be looked up as
+// a host name: another numeric IPv4 form ("10.1", "2130706433", hexadecimal
+// parts; no top-level domain is all digits), or anything with a colon (an
+// IPv6 address with brackets, a port or a zone the system does not know; no
+// host name has a colon). Asks no resolver.
+bool IsOtherAddressForm(const char* text);
 
 // The address in the system's text form (a dotted quad; IPv6 compressed, in
 // lower case, with its zone), into `out` of `capacity` bytes, ending in a

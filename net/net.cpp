@@ -193,16 +193,6 @@ bool ResolveIPv4(const char* host, Address* address) { return Resolve(host, AF_I
 
 bool ResolveHost(const char* host, Address* address) { return Resolve(host, AF_UNSPEC, address); }
 
-bool IsAddressLiteral(const char* text) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_flags = AI_NUMERICHOST;
-    addrinfo* list = nullptr;
-    if (getaddrinfo(text, nullptr, &hints, &list) != 0) return false;
-    if (list != nullptr) freeaddrinfo(list);
-    return true;
-}
-
 // --- Datagrams ------------------------------------------------------------
 
 Socket OpenUdp(AddressFamily family) {

@@ -38,9 +38,6 @@ bool ResolveIPv4(const char* host, Address* address);
 // The same, to its first IPv4 address or, when it has none, its first IPv6
 // one.
 bool ResolveHost(const char* host, Address* address);
-// True when the system would read `text` as a numeric IPv4 or IPv6 address
-// (in any of its forms) rather than as a host name. Asks no resolver.
-bool IsAddressLiteral(const char* text);
 
 // --- Datagrams --------------------------------------------------------------
 
