@@ -98,7 +98,7 @@ std::string MaskExpires(const std::string& out) {
     return std::regex_replace(out, expires, "\nExpires: <time>\n");
 }
 
-// What dig shows for querka.test, A and MX, asked of the test server at `server`.
+// What dig shows for querka.test, A, MX and AAAA, asked of the test server at `server`.
 std::string ZoneOutput(const std::string& server) {
     return "Status: Results From " + server + "\n" +
            "Expires: <time>\n"
@@ -113,7 +113,7 @@ std::string ZoneOutput(const std::string& server) {
            "  backup.mail.querka.test (Preference 20)\n"
            "Alias Names:\n"
            "Name Servers:\n"
-           "  ns1.querka.test (127.53.0.11)\n"
+           "  ns1.querka.test (127.53.0.11, fd00:53::11)\n"
            "  ns2.querka.test (127.53.0.12)\n";
 }
 const std::string kZoneOutput = ZoneOutput("127.53.0.1");
@@ -149,8 +149,12 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         {{"querka.test"}, 0, kZoneOutput, ""},
         {{"nomx.querka.test", "dns.querka.test"}, 0,
          "Status: Results From 127.53.0.1\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
-         "IP Addresses:\n  198.51.100.7\nMX Servers:\nAlias Names:\nName Servers:\n"
-         "  ns1.querka.test (127.53.0.11)\n  ns2.querka.test (127.53.0.12)\n",
+         "IP Addresses:\n  198.51.100.7\n  2001:db8::7\nMX Servers:\nAlias Names:\nName Servers:\n"
+         "  ns1.querka.test (127.53.0.11, fd00:53::11)\n  ns2.querka.test (127.53.0.12)\n",
+         ""},
+        {{"v6only.querka.test", "127.53.0.1"}, 0,
+         "Status: Results From 127.53.0.1\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
+         "IP Addresses:\n  2001:db8::6\nMX Servers:\nAlias Names:\nName Servers:\n",
          ""},
         // The server's answer is an error: the window's text, and its code on stderr.
         {{"missing.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
@@ -222,10 +226,12 @@ TEST(QuerkaCli, HostileRepliesOverTcpEndQuickly) {
         const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
         ASSERT_EQ(seed.reply.size(), 65535u);
         const Bytes records(seed.reply.begin() + seed.queryLength, seed.reply.end());
-        const StreamScript hostile = [records](const Bytes& q) -> std::optional<Bytes> {
-            return Framed(Reply(q, {records}));
+        const StreamScript hostile = [&seed, records](const Bytes& q) -> std::optional<Bytes> {
+            Bytes reply = Reply(q, {records});
+            std::copy_n(seed.reply.begin() + 6, 6, reply.begin() + 6);  // the seed's record counts
+            return Framed(reply);
         };
-        ScriptedServer server({Truncated({}, 0), Truncated({}, 0)}, {hostile, hostile});
+        ScriptedServer server({Truncated({}, 0), Truncated({}, 0), Answer({})}, {hostile, hostile});
         ASSERT_TRUE(server.Ready());
         const auto start = std::chrono::steady_clock::now();
         CliRun run = RunCli({"example.com", kScriptedAddress});

@@ -19,7 +19,9 @@ const Entries kZoneAddresses = {"192.0.2.10", "192.0.2.11", "192.0.2.12"};
 const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)",
                                      "mail2.querka.test (Preference 20)",
                                      "backup.mail.querka.test (Preference 20)"};
-const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11)", "ns2.querka.test (127.53.0.12)"};
+// ns1 has glue of both families, ns2 of IPv4 only.
+const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11, fd00:53::11)",
+                                  "ns2.querka.test (127.53.0.12)"};
 
 // big.querka.test, in the zone's order, as dig shows it over TCP.
 Entries BigAddresses() {
@@ -51,7 +53,11 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"querka.test.", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
         {"ftp.querka.test", kZoneAddresses, kZoneMailExchangers, {"www.querka.test", "querka.test"},
          kZoneNameServers, ""},
-        {"nomx.querka.test", {"198.51.100.7"}, {}, {}, kZoneNameServers, "hostmaster@querka.test"},
+        // Both families, IPv4 first; and IPv6 only (Expires then follows
+        // the AAAA record, of the same hour).
+        {"nomx.querka.test", {"198.51.100.7", "2001:db8::7"}, {}, {}, kZoneNameServers,
+         "hostmaster@querka.test"},
+        {"v6only.querka.test", {"2001:db8::6"}, {}, {}, {}, "hostmaster@querka.test"},
         // Neither answer fits in 512 bytes: both come again over TCP, whole.
         {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
         // A referral to sub.querka.test, whose server is this very name: its
@@ -59,6 +65,8 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         // It is the server's address, not the name's (it was once listed as
         // the name's own, with Expires a day ahead from the glue's TTL).
         {"ns.sub.querka.test", {}, {}, {}, {"ns.sub.querka.test (127.53.0.21)"}, "", false},
+        // A referral whose one server has IPv6 glue only.
+        {"sub6.querka.test", {}, {}, {}, {"ns.sub6.querka.test (fd00:53::21)"}, "", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
@@ -80,7 +88,7 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
             EXPECT_EQ(panel.Expires, "");
         }
         EXPECT_TRUE(panel.Messages.empty());
-        EXPECT_EQ(state.QueryType, kTypeMX);
+        EXPECT_EQ(state.QueryType, kTypeAAAA);  // the last of the three queries
     }
 }
 
@@ -89,7 +97,7 @@ TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     TextPanel panel;
     RunLookup(state, panel, "missing.querka.test", kNsdAddress);
     EXPECT_EQ(panel.Status, "Lookup Failed");
-    EXPECT_EQ(state.QueryType, kTypeA);  // no MX query followed
+    EXPECT_EQ(state.QueryType, kTypeA);  // no MX or AAAA query followed
     for (ListId list : {IpAddressesList, MxServersList, AliasNamesList, NameServersList}) {
         EXPECT_EQ(panel.List(list), "");
     }

@@ -145,7 +145,44 @@ TEST(ScriptedLookup, ResponseCodes) {
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.MxServers, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
-        EXPECT_EQ(server.Queries().size(), 2u);
+        EXPECT_EQ(server.Queries().size(), 3u);
+    }
+}
+
+// The AAAA query, third: its failures are the MX query's. What the A and MX
+// replies gave stays; silence and a failed network say so on the status
+// line, an error code passes silently; a reply cut short comes again over TCP.
+TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
+    const Bytes v6 = Record(kQnamePtr, rr::AAAA, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
+    const Bytes otherV6 = Record(Name("other.querka.test"), rr::AAAA, Bytes(16, 0x20));
+    const StreamScript whole = [v6](const Bytes& q) -> std::optional<Bytes> {
+        return Framed(Reply(q, {v6}));
+    };
+    const Script silent = [](const Bytes&) { return std::vector<Datagram>{}; };
+    struct Row {
+        const char* what;
+        Script aaaa;
+        std::vector<StreamScript> streams;
+        const char* status;
+        Entries addresses;
+    };
+    const Row rows[] = {
+        {"answered", Answer({otherV6, v6}), {}, "Results From 127.53.0.2", {"192.0.2.1", "2001:db8::1"}},
+        {"an error code", Answer({v6}, 2), {}, "Results From 127.53.0.2", {"192.0.2.1"}},
+        {"silence", silent, {}, "Server Failed to Respond", {"192.0.2.1"}},
+        {"cut short, then whole over TCP", Truncated({v6}, 0), {whole}, "Results From 127.53.0.2",
+         {"192.0.2.1", "2001:db8::1"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger}), row.aaaa}, row.streams);
+        Lookup lookup(server);
+        EXPECT_EQ(lookup.panel.Status, row.status);
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
+        EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
+        ASSERT_EQ(server.Queries().size(), 3u);
+        EXPECT_EQ(QueryType(server.Queries()[2]), kTypeAAAA);
     }
 }
 
@@ -180,16 +217,18 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
              return std::vector<Datagram>{{reply}};
          },
          {"192.0.2.1"}, 29 + 16 + 10},
+        // The AAAA record is listed from the reply to the AAAA query alone.
         {"records of other types between the addresses",
-         Answer({aaaa, first, txt, second}), {"192.0.2.1", "192.0.2.2"},
+         Answer({aaaa, first, txt, second}),
+         {"192.0.2.1", "192.0.2.2", "2020:2020:2020:2020:2020:2020:2020:2020"},
          29 + 16 * 2 + 28 + 18},
         {"no records at all", Answer({}), {}, 29},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        // The MX query gets a reply of the same shape, whose addresses are
-        // passed over.
-        ScriptedServer server({row.script, row.script});
+        // The MX and AAAA queries get replies of the same shape, whose IPv4
+        // addresses are passed over.
+        ScriptedServer server({row.script, row.script, row.script});
         Lookup lookup(server);
         EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
@@ -236,7 +275,7 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
         EXPECT_LT(lookup.seconds, 1.0);
         const std::vector<Bytes> datagrams = server.Queries();
         const std::vector<Bytes> streams = server.StreamQueries();
-        ASSERT_EQ(datagrams.size(), 2u);
+        ASSERT_EQ(datagrams.size(), 3u);  // A, MX and AAAA
         ASSERT_EQ(streams.size(), row.streams.empty() ? 0u : 1u);
         if (!streams.empty()) {
             // The same question under a fresh ID.
@@ -267,7 +306,7 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
         EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         const std::vector<Bytes> queries = server.Queries();
-        ASSERT_EQ(queries.size(), 2u);
+        ASSERT_EQ(queries.size(), 3u);
         EXPECT_EQ(Bytes(queries[0].begin() + 12, queries[0].end()), Question("xn--bcher-kva.example", rr::A));
     }
     {
@@ -300,15 +339,17 @@ TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     }
 }
 
-TEST(ScriptedLookup, BothQueriesLeaveFromOneSocketForTheSameServer) {
+TEST(ScriptedLookup, AllQueriesLeaveFromOneSocketForTheSameServer) {
     ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger})});
     Lookup lookup(server);
     const std::vector<Bytes> queries = server.Queries();
-    ASSERT_EQ(queries.size(), 2u);
+    ASSERT_EQ(queries.size(), 3u);
     EXPECT_EQ(QueryType(queries[0]), kTypeA);
     EXPECT_EQ(QueryType(queries[1]), kTypeMX);
+    EXPECT_EQ(QueryType(queries[2]), kTypeAAAA);
     const std::vector<std::uint16_t> ports = server.SourcePorts();
     EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ports[0], ports[2]);
     EXPECT_EQ(lookup.state.ServerAddress, net::IPv4Address(kScriptedIp));
 }
 

@@ -237,8 +237,13 @@ void ScriptedServer::Serve() {
             queries_.push_back(query);
             ports_.push_back(ntohs(from.sin_port));
         }
-        if (index >= scripts_.size()) continue;
-        for (const Datagram& d : scripts_[index](query)) {
+        std::vector<Datagram> datagrams;
+        if (index < scripts_.size()) {
+            datagrams = scripts_[index](query);
+        } else if (QueryType(query) == rr::AAAA) {
+            datagrams.push_back({Reply(query, {})});
+        }
+        for (const Datagram& d : datagrams) {
             sendto(sockets_[static_cast<int>(d.from)], d.bytes.data(), d.bytes.size(), 0,
                    reinterpret_cast<const sockaddr*>(&from), fromLength);
         }

@@ -61,8 +61,11 @@ using Script = std::function<std::vector<Datagram>(const Bytes& query)>;
 using StreamScript = std::function<std::optional<Bytes>(const Bytes& query)>;
 
 // Answers the n-th query it receives over UDP with scripts[n], and the query
-// on the n-th TCP connection with streams[n]; silent after the last. Without
-// streams nothing listens on TCP port 53, and a connection is refused.
+// on the n-th TCP connection with streams[n]. After the last script an AAAA
+// query gets a reply without records, as from a zone without IPv6 addresses
+// (so that a script of the A and MX replies is a whole lookup), and any
+// other query silence; after the last stream, silence. Without streams
+// nothing listens on TCP port 53, and a connection is refused.
 class ScriptedServer {
 public:
     explicit ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams = {});
@@ -93,7 +96,7 @@ private:
     std::thread thread_;
 };
 
-// The reply to each query, in order: A reply first, MX reply second.
+// The reply to each query, in order: A reply first, MX reply second, AAAA third.
 Script Answer(std::vector<Bytes> records, std::uint8_t rcode = 0);
 // The same reply with TC set, cut behind its first `keep` records.
 Script Truncated(std::vector<Bytes> records, std::size_t keep);
