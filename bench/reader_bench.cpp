@@ -98,7 +98,8 @@ void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
     ReadReply<querka::TextPanel>(run, "full_512");
 }
 // The hostile family: 65,535 bytes whose names all lead into a chain of
-// some 8,150 pointers, behind each kind of name the reader reads; whose
+// some 8,150 pointers, behind each kind of name the reader reads (aaaa: the
+// owners of AAAA records in the reply to the AAAA query); whose
 // exchangers are all the longest sound name (labels); whose address owners
 // must each be compared in full with every name the reader remembers
 // (compare).
@@ -136,6 +137,7 @@ BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, cname, "hostile_cname")->Unit(bench
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, aaaa, "hostile_aaaa")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, labels, "hostile_labels")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, compare, "hostile_compare")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
@@ -152,7 +154,7 @@ BENCHMARK(BM_EncodeQueryName);
 // the reader took anything from the heap or showed nothing.
 bool ReaderAllocatesNothing() {
     bool ok = true;
-    for (const char* name : {"full_512", "a_glue", "mx", "soa", "hostile_ns", "hostile_a"}) {
+    for (const char* name : {"full_512", "a_glue", "mx", "soa", "aaaa", "hostile_ns", "hostile_a"}) {
         const ReplySeed seed = LoadSeed(name);
         static LookupStateRecord state;
         NullPanel panel;

@@ -5,8 +5,9 @@ Listens on ADDRESS, UDP port 53, writes the name of every query it reads to
 LOG (one line each, as it came), and answers by MODE:
   silent   reads every query and never answers
   slow-mx  answers the A query at once with an address and one mail exchanger
-           (mx1.<name>, preference 10), and the MX query after 3 seconds with a
-           second mail exchanger (mx2.<name>, preference 20)
+           (mx1.<name>, preference 10), the MX query after 3 seconds with a
+           second mail exchanger (mx2.<name>, preference 20), and the AAAA
+           query at once without records
 """
 
 import os
@@ -41,6 +42,8 @@ def main():
         elif qtype == dnsmsg.MX:
             mx2 = dnsmsg.rr(name, dnsmsg.MX, dnsmsg.mx(20, "mx2." + name))
             threading.Timer(MX_DELAY, sock.sendto, (dnsmsg.reply(query, [mx2]), peer)).start()
+        elif qtype == dnsmsg.AAAA:
+            sock.sendto(dnsmsg.reply(query, []), peer)
 
 
 if __name__ == "__main__":

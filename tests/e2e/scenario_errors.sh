@@ -24,6 +24,7 @@ sleep 300
 set IDC_SERVER "127.53.1.1"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
+sleep 300  # the AAAA exchange ends the lookup
 expect IDC_STATUS "Results From 127.53.1.1"
 
 set IDC_SERVER "no-such-host.invalid"
@@ -35,6 +36,7 @@ sleep 300
 set IDC_SERVER "127.53.1.1"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
+sleep 300  # the AAAA exchange ends the lookup
 
 # nothing listens on the server's port: the refusal ends the lookup at once
 set IDC_SERVER "127.53.1.9"

@@ -23,6 +23,7 @@ expect IDC_STATUS "Using DNS Server ::1"
 set IDC_DOMAIN "querka.test"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
+sleep 300  # the AAAA exchange ends the lookup
 expect IDC_STATUS "Results From ::1"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 SCRIPT
@@ -35,6 +36,7 @@ set IDC_DOMAIN "big.querka.test"
 set IDC_SERVER "0:0:0:0:0:0:0:1"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$big_mx"
+sleep 300  # the AAAA exchange ends the lookup
 expect IDC_IP_ADDRESSES "$big_a"
 expect IDC_STATUS "Results From ::1"
 

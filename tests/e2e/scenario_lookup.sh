@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lookups against NSD on a private loopback: the four lists, both fields and
-# the status line; an Expires 68 years ahead (the largest TTL); answers too
+# the status line; IPv6 addresses after the IPv4 ones, and a name with IPv6
+# addresses only; a name server with glue of both families; an Expires 68 years ahead (the largest TTL); answers too
 # large for a datagram, completed over TCP; a name typed in Unicode goes out
 # in A-labels; a second lookup empties what the first one left; an empty
 # Domain field; Enter and Escape do nothing while the buttons still take
@@ -15,7 +16,7 @@ qk_start_responder 127.53.1.3 slow-mx
 qk_start_querka
 
 querka_mx='mail.querka.test (Preference 10)\r\nmail2.querka.test (Preference 20)\r\nbackup.mail.querka.test (Preference 20)'
-querka_ns='ns1.querka.test (127.53.0.11)\r\nns2.querka.test (127.53.0.12)'
+querka_ns='ns1.querka.test (127.53.0.11, fd00:53::11)\r\nns2.querka.test (127.53.0.12)'
 
 qk_drive <<SCRIPT
 window "Querka 1.3"
@@ -70,17 +71,30 @@ wait IDC_MX_SERVERS "$querka_mx"
 expect IDC_ALIAS_NAMES "www.querka.test\r\nquerka.test"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 # the largest TTL there is: Expires lies some 68 years ahead, in local time
+# (each lookup ends with its AAAA exchange, just after the lists fill)
+sleep 300
 set IDC_DOMAIN "maxttl.querka.test"
 click IDC_LOOKUP
 wait IDC_NS_ADMIN "hostmaster@querka.test"
 expect IDC_IP_ADDRESSES "192.0.2.68"
 expires IDC_EXPIRES 2147483647
-# no mail exchanger: the MX reply names the zone's administrator instead
+# IPv6 addresses only: the AAAA reply's, and no name servers (the A reply
+# carries none for a name without IPv4 addresses)
+sleep 300
+set IDC_DOMAIN "v6only.querka.test"
+click IDC_LOOKUP
+wait IDC_IP_ADDRESSES "2001:db8::6"
+expect IDC_NS_ADMIN "hostmaster@querka.test"
+expect IDC_NAME_SERVERS ""
+expires IDC_EXPIRES 3600
+# no mail exchanger: the MX reply names the zone's administrator instead;
+# both families, IPv4 first
+sleep 300
 set IDC_DOMAIN "nomx.querka.test"
 click IDC_LOOKUP
-wait IDC_NS_ADMIN "hostmaster@querka.test"
+wait IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
+expect IDC_NS_ADMIN "hostmaster@querka.test"
 expect IDC_STATUS "Results From 127.53.1.1"
-expect IDC_IP_ADDRESSES "198.51.100.7"
 expect IDC_MX_SERVERS ""
 expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"
@@ -90,7 +104,7 @@ expires IDC_EXPIRES 3600
 set IDC_DOMAIN ""
 click IDC_LOOKUP
 expect IDC_STATUS "Please select a domain"
-expect IDC_IP_ADDRESSES "198.51.100.7"
+expect IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
 expect IDC_NS_ADMIN "hostmaster@querka.test"
 
 # Enter in a field and Escape anywhere do nothing
@@ -102,7 +116,7 @@ key IDC_LOOKUP escape
 sleep 700
 alive
 expect IDC_STATUS "Please select a domain"
-expect IDC_IP_ADDRESSES "198.51.100.7"
+expect IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
 # ... while a button with the focus takes Enter and Space
 key IDC_LOOKUP return
 wait IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
@@ -112,6 +126,7 @@ key IDC_LOOKUP space
 wait IDC_STATUS "Please select a domain"
 
 # the caret moved to the start of a list during a lookup: later entries still go to its end
+sleep 300
 set IDC_DOMAIN "caret.test"
 set IDC_SERVER "127.53.1.3"
 click IDC_LOOKUP
