@@ -15,6 +15,7 @@ namespace {
 // (" (Preference 65535)", or a name server's two addresses).
 class EntryText {
 public:
+    EntryText() { text_[0] = '\0'; }
     void Put(std::string_view text) {
         const std::size_t room = std::end(text_) - out_ - 1;
         out_ = std::copy_n(text.begin(), std::min(text.size(), room), out_);
@@ -30,7 +31,8 @@ public:
     const char* Text() const { return text_; }
 
 private:
-    char text_[kNameTextSize + 2 * net::kAddressTextSize + 32] = "";
+    // Only the text written so far is set: no clearing of the whole room.
+    char text_[kNameTextSize + 2 * net::kAddressTextSize + 32];
     char* out_ = text_;
 };
 

@@ -106,7 +106,11 @@ bool MessageCursor::SkipName() {
 }
 
 NameResult MessageCursor::ReadName(WireName& name) {
-    name.Size = 0;
+    // The message in locals: the stores into the name's bytes below could
+    // otherwise alias the cursor's own members and reload them every byte.
+    const std::uint8_t* const message = message_.data();
+    const std::size_t messageSize = message_.size();
+    std::size_t size = 0;
     std::size_t p = offset_;
     std::size_t end = end_;         // in place, the cursor's end; behind a pointer, the message's
     std::size_t lowest = offset_;   // every pointer must lead before this
@@ -115,13 +119,13 @@ NameResult MessageCursor::ReadName(WireName& name) {
 
     for (;;) {
         if (p >= end) return NameResult::PastEnd;
-        const std::uint8_t b = message_[p];
+        const std::uint8_t b = message[p];
         if (b == 0) break;
         if (IsPointerByte(b)) {
             if (end - p < 2) return NameResult::PastEnd;
-            const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message_[p + 1];
+            const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message[p + 1];
             if (behind == 0) behind = p + 2;
-            end = message_.size();
+            end = messageSize;
             if (target >= end) return NameResult::PastEnd;
             if (target >= lowest || ++pointers > kMaxNamePointers) {
                 return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
@@ -133,14 +137,18 @@ NameResult MessageCursor::ReadName(WireName& name) {
         if (b > kMaxLabelLength) return NameResult::Broken;
         if (end - p - 1 < b) return NameResult::PastEnd;
         // The label, and the closing zero still to come.
-        if (name.Size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
-        for (std::size_t i = p; i <= p + b; ++i, ++name.Size) {
-            const std::uint8_t c = message_[i];
-            name.Octets[name.Size] = c;
-            name.Folded[name.Size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
+        if (size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
+        std::uint8_t* const octets = name.Octets.data() + size;
+        std::uint8_t* const folded = name.Folded.data() + size;
+        for (std::size_t i = 0; i <= b; ++i) {
+            const std::uint8_t c = message[p + i];
+            octets[i] = c;
+            folded[i] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
         }
+        size += 1 + std::size_t{b};
         p += 1 + std::size_t{b};
     }
+    name.Size = size;
     offset_ = behind == 0 ? p + 1 : behind;
     return NameResult::Ok;
 }

@@ -3,6 +3,7 @@
 #include "net/address.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "net/endpoint.h"
@@ -109,6 +110,21 @@ bool IsOtherAddressForm(const char* text) {
 std::size_t FormatAddress(const Address& address, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return 0;
     out[0] = '\0';
+    if (address.Family == AddressFamily::IPv4) {
+        // The dotted quad directly: the system's formatting goes through
+        // printf, which made up most of the cost of reading a reply.
+        char text[16];
+        char* end = text;
+        for (int i = 0; i < 4; ++i) {
+            if (i > 0) *end++ = '.';
+            end = std::to_chars(end, text + sizeof text, address.Bytes[i]).ptr;
+        }
+        const auto length = static_cast<std::size_t>(end - text);
+        if (length >= capacity) return 0;
+        std::memcpy(out, text, length);
+        out[length] = '\0';
+        return length;
+    }
     sockaddr_storage endpoint;
     const socklen_t length = ToEndpoint(address, 0, &endpoint);
     const auto room = static_cast<TextLength>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
