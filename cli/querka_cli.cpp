@@ -18,7 +18,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: querka-cli [--json] DOMAIN [SERVER]\n"
+    "Usage: querka-cli DOMAIN [SERVER]\n"
     "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name; by\n"
     "default the system's first DNS server) for the addresses and mail exchangers\n"
     "of DOMAIN and prints what the replies hold. A DOMAIN in another script\n"

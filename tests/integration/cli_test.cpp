@@ -156,7 +156,7 @@ std::string NoResults(const std::string& status) {
 
 using Json = nlohmann::json;
 
-const std::string kUsageText = "Usage: querka-cli [--json] DOMAIN [SERVER]\n";
+const std::string kUsageText = "Usage: querka-cli DOMAIN [SERVER]\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
