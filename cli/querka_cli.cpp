@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "cli/json_output.h"
 #include "dns/lookup_command.h"
 #include "dns/lookup_worker.h"
 #include "net/net.h"
 #include "dns/system_dns.h"
 #include "dns/text_panel.h"
+#include "text/text.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr const char* kUsage =
     "default the system's first DNS server) for the addresses and mail exchangers\n"
     "of DOMAIN and prints what the replies hold. A DOMAIN in another script\n"
     "(UTF-8) is asked for in its A-label form (xn--...).\n"
+    "  --json      write one JSON document instead of the text, whatever the\n"
+    "              outcome (the exit status stays the same)\n"
     "  -h, --help  show this help and exit\n"
     "  --          end of the options (for a DOMAIN that begins with -)\n"
     "Exit status:\n"
@@ -39,9 +43,19 @@ enum ExitStatus : int {
 };
 
 // The panel of the console: the text panel, with each message box written to
-// standard error as it comes.
+// standard error as it comes, and each finding kept for the JSON document.
 class ConsolePanel : public querka::TextPanel {
 public:
+    querka::cli::FoundResults Kept;
+
+    void Found(const querka::Finding& finding) override {
+        querka::cli::Keep(finding, querka::CalendarNow(), Kept);
+        ResultPanel::Found(finding);
+    }
+    void ClearResults() override {
+        Kept = {};
+        TextPanel::ClearResults();
+    }
     void ShowMessage(const char* text, const char* caption) override {
         std::fprintf(stderr, "%s: %s\n", caption, text);
         TextPanel::ShowMessage(text, caption);
@@ -54,13 +68,10 @@ bool RunWorkerHere(querka::LookupStateRecord& state, querka::ResultPanel& panel)
     return true;
 }
 
-// The name of a DNS response code (RFC 1035 4.1.1, RFC 2136 2.2).
-std::string ResponseCodeName(unsigned code) {
-    static constexpr std::array<const char*, 11> kNames = {
-        "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
-        "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE"};
-    if (code < kNames.size()) return kNames[code];
-    return "response code " + std::to_string(code);
+// A DNS response code as the error line names it.
+std::string ResponseCodeText(unsigned code) {
+    const char* name = querka::cli::ResponseCodeName(code);
+    return name != nullptr ? name : "response code " + std::to_string(code);
 }
 
 int UsageError(const std::string& reason) {
@@ -79,6 +90,11 @@ void AppendSection(std::string& out, const char* heading, const ConsolePanel& pa
     }
 }
 
+void WriteOut(const std::string& out) {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    std::fflush(stdout);
+}
+
 void PrintResults(const ConsolePanel& panel) {
     std::string out;
     out += "Status: " + panel.Status + "\n";
@@ -88,8 +104,37 @@ void PrintResults(const ConsolePanel& panel) {
     AppendSection(out, "MX Servers", panel, querka::MxServersList);
     AppendSection(out, "Alias Names", panel, querka::AliasNamesList);
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
+    WriteOut(out);
+}
+
+// The Domain text as the Lookup command reads it: the field, blanks trimmed.
+std::string DomainAsRead(ConsolePanel& panel) {
+    std::array<char, querka::kDomainInputSize> input{};
+    const std::size_t length = panel.ReadDomainText(input.data(), input.size());
+    return std::string(querka::TrimBlanks(std::string_view(input.data(), length)));
+}
+
+// The JSON document of the lookup that ends with `exitStatus`. A lookup
+// that never started (no server known, or a domain refused) has no server
+// address; a reply read answered the address query with NOERROR.
+void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state, int exitStatus) {
+    querka::cli::JsonLookup lookup;
+    const std::string domain = DomainAsRead(panel);
+    lookup.Domain = domain;
+    lookup.Server = state.ServerAddress;
+    lookup.Status = panel.Status;
+    switch (exitStatus) {
+    case kExitReplyRead:
+        lookup.Outcome = querka::cli::JsonOutcome::Reply;
+        lookup.ResponseCode = 0;
+        break;
+    case kExitAnsweredError:
+        lookup.Outcome = querka::cli::JsonOutcome::Error;
+        if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
+        break;
+    default: lookup.Outcome = querka::cli::JsonOutcome::NoReply; break;
+    }
+    WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));
 }
 
 }  // namespace
@@ -100,6 +145,7 @@ int Run(int argc, char** argv) {
     const char* operands[2] = {};
     int count = 0;
     bool optionsEnd = false;
+    bool json = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && (arg == "-h" || arg == "--help")) {
@@ -108,6 +154,8 @@ int Run(int argc, char** argv) {
         }
         if (!optionsEnd && arg == "--") {
             optionsEnd = true;
+        } else if (!optionsEnd && arg == "--json") {
+            json = true;
         } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option " + std::string(arg));
         } else if (count == 2) {
@@ -122,6 +170,9 @@ int Run(int argc, char** argv) {
     querka::net::Startup();
     ConsolePanel panel;
     panel.DomainInput = operands[0];
+    // The one lookup of the program: no server address until its worker has one.
+    querka::LookupStateRecord& state = querka::LookupState;
+    state.ServerAddress = {};
     if (count == 2) {
         panel.ServerInput = operands[1];
     } else {
@@ -136,28 +187,35 @@ int Run(int argc, char** argv) {
                        "/etc/resolv.conf); give one: querka-cli DOMAIN SERVER\n", stderr);
 #endif
             querka::net::Cleanup();
+            if (json) PrintJson(panel, state, kExitNoReply);
             return kExitNoReply;
         }
     }
 
-    querka::LookupStateRecord& state = querka::LookupState;
     querka::LookupOptions options;
     options.StartWorker = RunWorkerHere;
     querka::LookupCommand(state, panel, options);
     querka::net::Cleanup();
 
-    PrintResults(panel);
+    // The Lookup command refused the name when no worker ran: it is empty
+    // or DNS cannot carry it.
+    int exitStatus = kExitAnsweredError;
     switch (state.Outcome) {
-    case querka::LookupOutcome::ReplyRead: return kExitReplyRead;
-    case querka::LookupOutcome::ErrorAnswered:
-        std::fprintf(stderr, "querka-cli: the server answered %s\n",
-                     ResponseCodeName(state.ResponseCode).c_str());
-        return kExitAnsweredError;
-    case querka::LookupOutcome::NoReply: return kExitNoReply;
+    case querka::LookupOutcome::ReplyRead: exitStatus = kExitReplyRead; break;
+    case querka::LookupOutcome::ErrorAnswered: exitStatus = kExitAnsweredError; break;
+    case querka::LookupOutcome::NoReply: exitStatus = kExitNoReply; break;
     case querka::LookupOutcome::NotRun: break;
     }
-    // The Lookup command refused the name: it is empty or DNS cannot carry it.
-    return kExitAnsweredError;
+    if (json) {
+        PrintJson(panel, state, exitStatus);
+    } else {
+        PrintResults(panel);
+    }
+    if (state.Outcome == querka::LookupOutcome::ErrorAnswered) {
+        std::fprintf(stderr, "querka-cli: the server answered %s\n",
+                     ResponseCodeText(state.ResponseCode).c_str());
+    }
+    return exitStatus;
 }
 
 #ifdef _WIN32

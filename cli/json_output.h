@@ -1,0 +1,73 @@
+// querka-cli --json: one JSON document (RFC 8259) a lookup, written from the
+// findings themselves rather than from the window's texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dns/calendar.h"
+#include "dns/finding.h"
+#include "dns/text_panel.h"
+#include "net/address.h"
+
+namespace querka::cli {
+
+// What the replies of one lookup held, kept finding by finding in the order
+// the window lists them.
+struct FoundResults {
+    struct MailExchanger {
+        std::string Name;
+        std::uint16_t Preference = 0;
+    };
+    struct NameServer {
+        std::string Name;
+        std::vector<net::Address> Addresses;
+    };
+    std::vector<net::Address> Addresses;
+    std::vector<MailExchanger> MailExchangers;
+    std::vector<std::string> Aliases;
+    std::vector<NameServer> NameServers;
+    std::string NsAdmin;  // the last mailbox found; empty like the field
+    // Of the last address found, as Expires follows it: its TTL and the
+    // calendar time when it was found (-1 when the clock could not be read).
+    std::optional<std::uint32_t> Ttl;
+    CalendarTime FoundAt = -1;
+};
+
+// Keeps one finding, found at calendar time `now`.
+void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
+
+// The name of a DNS response code (RFC 1035 4.1.1, RFC 2136 2.2), or null for
+// a code that has none.
+const char* ResponseCodeName(unsigned code);
+
+// The local time at `when` in ISO 8601 with its offset from UTC,
+// "2026-12-16T04:01:12+01:00"; nothing when the local time cannot be had or
+// its year has other than four digits (the window's Expires stays empty then).
+std::optional<std::string> IsoLocalTime(CalendarTime when);
+
+// A JSON string: `text` between quotes, with '"', '\' and the control
+// characters escaped, and each byte that is not part of a well-formed UTF-8
+// sequence written as \u00XX.
+void AppendJsonString(std::string& out, std::string_view text);
+
+enum class JsonOutcome { Reply, Error, NoReply };
+
+// One lookup as the document tells it.
+struct JsonLookup {
+    std::string_view Domain;      // the Domain text, blanks trimmed
+    net::Address Server{};        // Family None: no address was had
+    std::string_view Status;
+    JsonOutcome Outcome = JsonOutcome::NoReply;
+    std::optional<unsigned> ResponseCode;  // of the address query's reply
+};
+
+// The document on one line, with the newline at its end: the lookup, what its
+// replies held and the message boxes shown, in order.
+std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
+                         const std::vector<TextPanel::Message>& messages);
+
+}  // namespace querka::cli
