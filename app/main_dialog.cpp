@@ -48,6 +48,7 @@ BOOL InitMainWindow(HWND window) {
     AddToolTip(IDC_ONLINE_HELP, window, "View program documentation online", ToolTipWindow);
     AddToolTip(IDC_LOOKUP, window, "Perform lookup", ToolTipWindow);
     AddToolTip(IDC_ABOUT, window, "About this program", ToolTipWindow);
+    SetUpStatusLine(window, ToolTipWindow);
     return TRUE;  // the focus goes to the first tab stop, the Domain field
 }
 

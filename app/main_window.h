@@ -51,6 +51,10 @@ INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 // Fills the server field and the status line with the system's first DNS server.
 void DiscoverNameServer();
 
+// Has the status line show its whole text, on as many lines as its height
+// holds, and `toolTip` show a text that it shortens (status_line.cpp).
+void SetUpStatusLine(HWND window, HWND toolTip);
+
 // Registers `text` as the tooltip of one control of `dialog`.
 void AddToolTip(int controlId, HWND dialog, const char* text, HWND toolTip);
 

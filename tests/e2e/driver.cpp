@@ -52,6 +52,9 @@
 //                                 text (the template's unless given), style bits and position
 //                                 (MapDialogRect) in the window
 //   live on|off                   whether dialog and control also check the live window (default on)
+//   fits ID "text"                the template's control, with the live one's client area and the
+//                                 window's font, lays text out (centred, broken at blanks) within it
+//   dpi N                         the screen has N dots per inch
 //   children N                    the window has N child windows
 //   bitmap "exe" ID W H BITS      bitmap resource ID: W x H pixels, BITS per pixel, uncompressed
 //   icon "exe" ID "WxHxBITS ..."  icon group ID holds exactly these images, in this order
@@ -462,6 +465,46 @@ bool CheckControl(const std::vector<std::string>& a) {
     if (!EqualRect(&rect, &expected))
         return Fail(what + ": live place " + RectText(rect) + ", expected " + RectText(expected));
     return Ok(what + ": template and live control agree, at " + RectText(rect));
+}
+
+// fits ID "text": the control of the loaded template, which has the live
+// control's client area and the window's font, lays the text out as a label
+// does (centred, broken at blanks) within that area. A word wider than the
+// area widens what DrawText lays out, so it fails too.
+bool CheckFits(const std::vector<std::string>& a) {
+    if (!Dlg.Loaded) return Fail("fits: no template loaded");
+    HWND reference = GetDlgItem(Dlg.Reference, static_cast<int>(Number(a[1])));
+    HWND live = Control(a[1]);
+    std::string what = "fits " + a[1] + " \"" + Escape(a[2]) + "\"";
+    if (reference == nullptr || live == nullptr) return Fail(what + ": no such control");
+    RECT area{}, liveArea{};
+    GetClientRect(reference, &area);
+    GetClientRect(live, &liveArea);
+    if (!EqualRect(&area, &liveArea))
+        return Fail(what + ": the live client area " + RectText(liveArea) + " is not the template's " + RectText(area));
+    HDC dc = GetDC(reference);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(reference, WM_GETFONT, 0, 0)));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    RECT laid = area;
+    DrawTextA(dc, a[2].c_str(), -1, &laid, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, oldFont);
+    ReleaseDC(reference, dc);
+    long lines = metrics.tmHeight > 0 ? (laid.bottom - laid.top) / metrics.tmHeight : 0;
+    std::string shape = std::to_string(lines) + " lines, " + std::to_string(laid.right - laid.left) + "x" +
+                        std::to_string(laid.bottom - laid.top) + " in " + std::to_string(area.right) + "x" +
+                        std::to_string(area.bottom);
+    if (laid.right - laid.left > area.right || laid.bottom - laid.top > area.bottom) return Fail(what + ": " + shape);
+    return Ok(what + ": " + shape);
+}
+
+// dpi N: the screen has N dots per inch (this program is DPI-aware, as Querka is).
+bool CheckDpi(const std::vector<std::string>& a) {
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (dpi != Number(a[1])) return Fail("dpi: " + std::to_string(dpi) + ", expected " + a[1]);
+    return Ok("dpi " + a[1]);
 }
 
 // ---------------------------------------------------------------- other checks
@@ -910,6 +953,8 @@ constexpr Command kCommands[] = {
     {"live", 2, false, LiveCommand},
     {"dialog", 8, false, CheckDialog},
     {"control", 10, false, CheckControl},
+    {"fits", 3, true, CheckFits},
+    {"dpi", 2, false, CheckDpi},
     {"bitmap", 6, false, CheckBitmap},
     {"icon", 4, false, CheckIcon},
     {"version", 4, false, CheckVersion},
@@ -966,6 +1011,9 @@ bool RunStream(std::FILE* in) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Pixels as Querka, which is DPI-aware, sees them: the reference dialogs
+    // are laid out at the screen's DPI, and window places are not rescaled.
+    SetProcessDPIAware();
     bool ok = true;
     if (argc < 2) {
         ok = RunStream(stdin);

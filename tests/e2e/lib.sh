@@ -183,6 +183,29 @@ qk_start_responder() {
   sleep 0.3
 }
 
+# Sets the screen's DPI of the prefix (Windows's "LogPixels"); before qk_start_querka.
+qk_dpi() {
+  "$QK_WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1 ||
+    qk_die "cannot set the DPI to $1"
+}
+
+# Driver lines: the status line lays out each kind of status text whole (see
+# fits in driver.cpp), the longest of each: IPv4 addresses at their longest,
+# an IPv6 address as long as two lines hold, and every other text.
+qk_status_texts() {
+  local text
+  for text in "Using DNS Server 255.255.255.255" "Results From 255.255.255.255" \
+    "Using DNS Server 2001:db8:ffff::53" "Results From 2001:db8:ffff::53" \
+    "Please select a domain" "Request in Progress" "Invalid domain name" "Sending Request" \
+    "Unable to Open Network Socket" "Server Failed to Respond" "Network Failed" "Lookup Failed"; do
+    printf 'fits IDC_STATUS "%s"\n' "$text"
+  done
+}
+
+# A status text too long for the status line: a link-local IPv6 address with
+# the longest zone number.
+QK_LONG_STATUS="Results From fe80::1234:5678:9abc:def0%4294967295"
+
 # Starts Querka.exe; QK_QUERKA_PID is the Wine loader that reports its exit code.
 qk_start_querka() {
   (cd "$QK_TMP" && exec "$QK_WINE" "$QK_EXE") &

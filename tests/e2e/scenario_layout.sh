@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The main window as it opens: its template and live controls, its tooltips,
 # the focus, and the first of the system's DNS servers in the server field.
+# The status line holds each status text whole, and shortens one too long for
+# it, whose tooltip then shows it whole.
 # The About window's template and the program's other resources are checked here
 # too (the About window's behaviour has its own suite).
 source "$(dirname "$0")/lib.sh"
@@ -15,12 +17,13 @@ qk_hover "Querka 1.3" IDC_ONLINE_HELP "View program documentation online"
 qk_hover "Querka 1.3" IDC_LOOKUP "Perform lookup"
 qk_hover "Querka 1.3" IDC_DOMAIN ""
 qk_hover "Querka 1.3" IDC_IP_ADDRESSES ""
+qk_hover "Querka 1.3" IDC_STATUS ""
 qk_drive <<SCRIPT
 window "Querka 1.3"
 expect IDC_STATUS "Using DNS Server 192.0.2.1"
 expect IDC_SERVER "192.0.2.1"
 focus-is IDC_DOMAIN
-tooltips 3
+tooltips 4
 children 20
 template "$exe" IDD_MAIN
 dialog 0x82ca08c0 232 222 8 "MS Sans Serif" "Querka 1.3" 20
@@ -34,7 +37,7 @@ control  6 IDC_ABOUT        Button 2  204  38 13 0x50010000 "About"
 control  7 IDC_STATIC       Static 5    3  29 10 0x50020000 "Domain"
 control  8 IDC_IP_ADDRESSES Edit   5   63 223 24 0x50a10884 ""
 control  9 IDC_ALIAS_NAMES  Edit   5  137 223 24 0x50a10884 ""
-control 10 IDC_STATUS       Static 87 206  98 10 0x50020001 "" "Using DNS Server 192.0.2.1"
+control 10 IDC_STATUS       Static 83 202 106 18 0x50020001 "" "Using DNS Server 192.0.2.1"
 control 11 IDC_MX_SERVERS   Edit   5  100 223 24 0x50a10884 ""
 control 12 IDC_STATIC       Button 3   53 228 36 0x50000007 "IP Addresses"
 control 13 IDC_STATIC       Button 4   90 227 36 0x50000007 "MX Servers"
@@ -45,6 +48,27 @@ control 17 IDC_NS_ADMIN     Edit   40  40 189 12 0x50810880 ""
 control 18 IDC_STATIC       Static 5   29  30 10 0x50020000 "Expires"
 control 19 IDC_STATIC       Static 5   41  31 10 0x50020000 "NS Admin"
 control 20 IDC_STATIC       Static 5   16  34 10 0x50020000 "NS Server"
+$(qk_status_texts)
+SCRIPT
+
+# A text too long for two lines: the line shows it shortened, its tooltip whole;
+# the tooltip goes with it.
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_STATUS "$QK_LONG_STATUS"
+expect IDC_STATUS "$QK_LONG_STATUS"
+SCRIPT
+qk_hover "Querka 1.3" IDC_STATUS "$QK_LONG_STATUS"
+qk_screenshot status-shortened "Querka 1.3"
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_STATUS "Using DNS Server 255.255.255.255"
+SCRIPT
+qk_hover "Querka 1.3" IDC_STATUS ""
+qk_screenshot status-two-lines "Querka 1.3"
+
+qk_drive <<SCRIPT
+window "Querka 1.3"
 # Windows asks whether the program may end (log-off): it ends
 post WM_QUERYENDSESSION
 gone

@@ -9,9 +9,11 @@
 # end of a list wherever the user left the caret; Close on the system menu.
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
-qk_resolv_conf 127.53.1.1
+# The test server at an address of the longest form: the status line shows it whole.
+server=127.253.253.253
+qk_resolv_conf "$server"
 qk_start_x
-qk_start_nsd 127.53.1.1
+qk_start_nsd "$server"
 qk_start_responder 127.53.1.3 slow-mx
 qk_start_querka
 
@@ -21,10 +23,10 @@ querka_ns='ns1.querka.test (127.53.0.11, fd00:53::11)\r\nns2.querka.test (127.53
 qk_drive <<SCRIPT
 window "Querka 1.3"
 set IDC_DOMAIN "querka.test"
-set IDC_SERVER "127.53.1.1"
+set IDC_SERVER "$server"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
-expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_STATUS "Results From $server"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"
@@ -47,7 +49,7 @@ set IDC_DOMAIN "big.querka.test"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$big_mx"
 expect IDC_IP_ADDRESSES "$big_a"
-expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_STATUS "Results From $server"
 expect IDC_NAME_SERVERS "$querka_ns"
 
 # a name typed in Unicode goes out in A-labels; the results show names as the server sent them
@@ -56,7 +58,7 @@ set IDC_SERVER "127.53.1.3"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "mx1.xn--bcher-kva.example (Preference 10)\r\nmx2.xn--bcher-kva.example (Preference 20)"
 expect IDC_IP_ADDRESSES "192.0.2.10"
-set IDC_SERVER "127.53.1.1"
+set IDC_SERVER "$server"
 SCRIPT
 [ "$(sort -u "$QK_TMP/queries-127.53.1.3.log")" = "xn--bcher-kva.example" ] ||
   qk_die "the responder was asked for: $(tr '\n' ' ' <"$QK_TMP/queries-127.53.1.3.log")"
@@ -94,7 +96,7 @@ set IDC_DOMAIN "nomx.querka.test"
 click IDC_LOOKUP
 wait IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
 expect IDC_NS_ADMIN "hostmaster@querka.test"
-expect IDC_STATUS "Results From 127.53.1.1"
+expect IDC_STATUS "Results From $server"
 expect IDC_MX_SERVERS ""
 expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"
