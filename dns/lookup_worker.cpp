@@ -129,7 +129,7 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
 
 bool IsTruncated(const PacketBuffer& reply) { return (reply[2] & 0x02) != 0; }
 
-bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
+void ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
     std::array<std::uint8_t, kDatagramSize> truncated;
     const std::size_t truncatedLength = std::min(state.ReplyLength, kDatagramSize);
     std::copy_n(state.Packet.begin(), truncatedLength, truncated.begin());
@@ -164,7 +164,6 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
         std::copy_n(truncated.begin(), truncatedLength, state.Packet.begin());
         state.ReplyLength = truncatedLength;
     }
-    return answered;
 }
 
 void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {

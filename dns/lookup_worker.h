@@ -45,8 +45,9 @@ bool IsTruncated(const PacketBuffer& reply);
 // a two-byte length in front of each message), with a fresh ID, and reads
 // the whole reply, which must pass the same checks as over UDP, before
 // `deadline`. When anything goes wrong the reply that was in state.Packet
-// (the truncated datagram) is put back, and false returned.
-bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
+// (the truncated datagram) is put back: either way state.Packet holds a
+// reply to read.
+void ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
 // as sent) asked of `server`: the server's address (family and bytes, and

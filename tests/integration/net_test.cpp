@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 #include <thread>
+#include <vector>
 
 #include "net/net.h"
 
@@ -186,6 +187,12 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
     ASSERT_NE(filler, net::kInvalidSocket);
     net::Socket udp = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_TRUE(net::ConnectUdp(udp, kLoopback, udpPort));
+    // Small buffers on the silent stream, so that a send fills them soon and
+    // then waits for room that never comes.
+    const int small = 4096;
+    setsockopt(queued, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(held, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::vector<char> bulk(4 << 20, 'x');
 
     struct Case {
         const char* name;
@@ -202,6 +209,7 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
              net::Close(s);
              return s == net::kInvalidSocket;
          }},
+        {"SendAll", [&](net::Deadline d) { return !net::SendAll(queued, bulk.data(), bulk.size(), d); }},
     };
     constexpr auto kLimit = 300ms;
     for (const Case& c : cases) {
