@@ -70,7 +70,7 @@ void Receive(LookupStateRecord& state, const ReplySeed& seed) {
     std::memset(state.Packet.data(), 0, querka::kPacketSize);
     std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
     state.ReplyLength = seed.reply.size();
-    state.QueryType = seed.mxQuery ? querka::kTypeMX : querka::kTypeA;
+    state.QueryType = seed.queryType;
     state.QueryLength = seed.queryLength;
     state.ServerAddress = querka::net::IPv4Address(0x7F000035);
 }
@@ -106,7 +106,7 @@ void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
     ReadReply<NullPanel>(run, seedName);
 }
 
-void BM_BuildQuery(benchmark::State& run, const char* domain, std::int32_t type) {
+void BM_BuildQuery(benchmark::State& run, const char* domain, std::uint16_t type) {
     static LookupStateRecord state;
     std::snprintf(state.DomainText.data(), state.DomainText.size(), "%s", domain);
     if (!querka::EncodeQueryName(state)) {

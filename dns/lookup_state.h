@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dns/wire.h"
 #include "net/address.h"
 
 namespace querka {
@@ -16,11 +17,6 @@ inline constexpr std::size_t kDatagramSize = 512;
 inline constexpr std::size_t kPacketSize = 65535;
 inline constexpr std::size_t kDomainTextSize = 256;   // 255 characters and the zero
 inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
-inline constexpr std::size_t kMaxLabelLength = 63;    // RFC 1035, 2.3.4
-inline constexpr std::size_t kMaxNameOctets = 255;    // length bytes and the zero included
-inline constexpr std::size_t kHeaderSize = 12;        // DNS message header
-inline constexpr std::int32_t kTypeA = 1;
-inline constexpr std::int32_t kTypeMX = 15;
 inline constexpr std::uint16_t kDnsPort = 53;
 
 // Message buffer, large enough for a message over TCP. Query frame: a 16-bit
@@ -55,7 +51,7 @@ struct LookupStateRecord {
     // no room in the program file (its buffer alone is 64 KiB).
     TimeLimit ReplyTimeout{0, 0};
     net::Address ServerAddress{};     // the server asked, IPv4 or IPv6
-    std::int32_t QueryType = 0;
+    std::uint16_t QueryType = 0;     // kTypeA, kTypeMX or kTypeAAAA
     std::uint16_t QueryLength = 0;    // bytes of the message as sent
     // Random ID of the query last built. It stands in the message's first two
     // bytes high byte first, like every other 16-bit field: a reply carries it

@@ -1,4 +1,4 @@
-// The lookup worker: resolves the server, exchanges the A and MX queries over
+// The lookup worker: resolves the server, exchanges the A, MX and AAAA queries over
 // one UDP socket and hands each good reply to the reply reader.
 #include "dns/lookup_worker.h"
 
@@ -54,25 +54,18 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
     if (reply[0] != query[0] || reply[1] != query[1]) return false;  // ID
     if ((reply[2] & 0x80) == 0) return false;                        // QR
     if (reply[4] != 0 || reply[5] != 1) return false;                // QDCOUNT
-    std::size_t pos = kHeaderSize;
-    for (;;) {
-        if (pos >= query.size() || pos >= reply.size()) return false;
-        std::size_t length = query[pos];
-        if (reply[pos] != length || length > 63) return false;
-        ++pos;
-        if (length == 0) break;
-        if (length > query.size() - pos || length > reply.size() - pos) return false;
-        for (std::size_t i = pos; i < pos + length; ++i) {
-            if (FoldAsciiCase(static_cast<char>(reply[i])) != FoldAsciiCase(static_cast<char>(query[i])))
-                return false;
-        }
-        pos += length;
-    }
-    // QTYPE and QCLASS
-    if (4 > query.size() - pos || 4 > reply.size() - pos) return false;
-    return std::equal(query.begin() + static_cast<std::ptrdiff_t>(pos),
-                      query.begin() + static_cast<std::ptrdiff_t>(pos + 4),
-                      reply.begin() + static_cast<std::ptrdiff_t>(pos));
+    // The question: QNAME as sent, but for the case of ASCII letters, then
+    // QTYPE and QCLASS as sent.
+    MessageCursor sentQuestion(query, kHeaderSize);
+    MessageCursor replyQuestion(reply, kHeaderSize);
+    WireName sentName;
+    WireName replyName;
+    std::span<const std::uint8_t> sentTail;
+    std::span<const std::uint8_t> replyTail;
+    return sentQuestion.ReadName(sentName) == NameResult::Ok &&
+           replyQuestion.ReadName(replyName) == NameResult::Ok && SameName(sentName, replyName) &&
+           sentQuestion.ReadBytes(4, sentTail) && replyQuestion.ReadBytes(4, replyTail) &&
+           std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
 }
 
 // Only the four RCODE bits count. The bits above them (RA and the reserved
@@ -203,9 +196,9 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         return EndLookup(state, socket, LookupOutcome::NoReply);
     }
     // Once a reply has been read, that stays the outcome, whatever becomes of
-    // the MX query.
+    // the MX and AAAA queries.
     LookupOutcome outcome = LookupOutcome::NoReply;
-    for (std::int32_t type : {kTypeA, kTypeMX}) {
+    for (std::uint16_t type : {kTypeA, kTypeMX, kTypeAAAA}) {
         if (type != kTypeA) BuildQuery(state, type);
         const net::Deadline deadline = QueryDeadline(state);
         ExchangeResult result = ExchangeDatagram(state, socket, deadline);
@@ -227,7 +220,8 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
             ResponseReader(state, panel);
             outcome = LookupOutcome::ReplyRead;
         } else if (type == kTypeA) {
-            // No MX query follows a refused address query.
+            // No MX or AAAA query follows a refused address query; an
+            // error code to either of those passes silently.
             panel.SetStatus("Lookup Failed");
             state.ResponseCode = ResponseCode(state.Packet);
             return EndLookup(state, socket, LookupOutcome::ErrorAnswered);

@@ -58,7 +58,7 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 
 }  // namespace
 
-void BuildQuery(LookupStateRecord& state, std::int32_t type) {
+void BuildQuery(LookupStateRecord& state, std::uint16_t type) {
     // A name from EncodeQueryName ends at its first zero byte, at most 255
     // bytes in; the bound only keeps a stray buffer from being overrun.
     const std::size_t nameLength =
@@ -88,7 +88,7 @@ void BuildQuery(LookupStateRecord& state, std::int32_t type) {
     std::uint8_t* question = message + kHeaderSize;
     std::memcpy(question, state.EncodedName.data(), nameLength);
     question[nameLength] = 0;
-    PutU16(question + nameLength + 1, static_cast<std::uint16_t>(type));
+    PutU16(question + nameLength + 1, type);
     PutU16(question + nameLength + 3, 1);  // QCLASS IN
 }
 

@@ -16,7 +16,7 @@ bool EncodeQueryName(LookupStateRecord& state);
 
 // Lays the query for `type` into Packet behind the length field, with a fresh
 // random ID; sets QueryType, QueryLength and QueryId.
-void BuildQuery(LookupStateRecord& state, std::int32_t type);
+void BuildQuery(LookupStateRecord& state, std::uint16_t type);
 
 // A 16-bit value from the operating system's secure generator.
 std::uint16_t RandomQueryId();

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "dns/finding.h"
+
 namespace querka {
 
 // The four lists and the two fields that a lookup fills. The values count
@@ -22,9 +24,13 @@ enum FieldId : int {
 };
 inline constexpr std::size_t kFieldCount = 2;
 
-class ResultPanel {
+class ResultPanel : public FindingSink {
 public:
-    virtual ~ResultPanel() = default;
+    // Shows what a reply held through the text operations below
+    // (ShowFinding). A panel that keeps the findings themselves, such as the
+    // console's structured output, may take them here as well.
+    void Found(const Finding& finding) override;
+
 
     // Adds one entry at the end of a list ("\r\n" before every entry but the
     // first), never at the caret: entries stay in the order the records came.

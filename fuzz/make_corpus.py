@@ -17,7 +17,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from dnsmsg import A, CNAME, MX, NS, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
+from dnsmsg import A, AAAA, CNAME, MX, NS, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 BENCH_REPLIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "replies")
@@ -51,6 +51,15 @@ def soa_reply():
     q = query(MX)
     rdata = b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + bytes(20)
     return q + rr(ptr(12), SOA, rdata)
+
+
+def aaaa_reply():
+    # An alias, the IPv6 address of its target, and one of another name.
+    q = query(AAAA)
+    body = rr(ptr(12), CNAME, b"\x03www" + ptr(12))
+    body += rr(ptr(41), AAAA, bytes([0x20, 0x01, 0x0d, 0xb8] + [0] * 11 + [1]))
+    body += rr("other.example", AAAA, bytes(16))
+    return q + body
 
 
 def full_reply():
@@ -134,9 +143,14 @@ def long_name(last):
 
 
 def hostile_reply(kind):
-    m = bytearray(query(A))
-    m += rr(ptr(12), A, bytes([192, 0, 2, 1]))
-    m += rr(ptr(12), MX, mx(10, b"\x04mail" + ptr(12)))
+    if kind == "aaaa":
+        # The reply to the AAAA query: its sound record is an IPv6 address.
+        m = bytearray(query(AAAA))
+        m += rr(ptr(12), AAAA, bytes([0x20, 0x01, 0x0d, 0xb8] + [0] * 11 + [1]))
+    else:
+        m = bytearray(query(A))
+        m += rr(ptr(12), A, bytes([192, 0, 2, 1]))
+        m += rr(ptr(12), MX, mx(10, b"\x04mail" + ptr(12)))
     if kind == "labels":
         # Every exchanger is the longest sound name, read in full and shown.
         far = label_chain(m)
@@ -161,6 +175,7 @@ def hostile_reply(kind):
             "mx": rr(far, MX, mx(1, far)),
             "soa": rr(far, SOA, far + far + bytes(20)),
             "a": rr(far, A, bytes([198, 51, 100, 1])),  # an owner that must be compared
+            "aaaa": rr(far, AAAA, bytes(range(16))),
         }[kind]
     count = (HOSTILE_SIZE - len(m)) // len(record)
     room = HOSTILE_SIZE - len(m) - count * len(record)
@@ -174,24 +189,60 @@ def hostile_reply(kind):
     return bytes(m)
 
 
+def skip_name(m, p):
+    """The offset behind the name at P in place, or None past the end."""
+    while p < len(m):
+        if m[p] == 0:
+            return p + 1
+        if m[p] >= 0xC0:
+            return p + 2 if p + 2 <= len(m) else None
+        p += 1 + m[p]
+    return None
+
+
+def counted(reply):
+    """REPLY with ANCOUNT set to the number of whole records behind its one
+    question: the reader reads as many records as the header counts."""
+    if len(reply) < 12:
+        return reply
+    p = skip_name(reply, 12)
+    p = None if p is None else p + 4
+    count = 0
+    while p is not None and p + 10 <= len(reply):
+        q = skip_name(reply, p)
+        if q is None or q + 10 > len(reply):
+            break
+        end = q + 10 + struct.unpack(">H", reply[q + 8:q + 10])[0]
+        if end > len(reply):
+            break
+        count, p = count + 1, end
+    return reply[:6] + struct.pack(">H", count) + reply[8:]
+
+
+# The first byte of a seed: the query the reply answers.
+SEED_TYPES = {A: 0, MX: 1, AAAA: 2}
+
+
 def reply_seed(query_type, query_length, reply):
-    return bytes([0 if query_type == 1 else 1]) + struct.pack(">H", query_length) + reply
+    return bytes([SEED_TYPES[query_type]]) + struct.pack(">H", query_length) + counted(reply)
 
 
 def main():
     seeds = {
         "reply_reader": {
             "a_glue": reply_seed(1, 29, a_reply_with_glue()),
-            "mx": reply_seed(15, 29, mx_reply()),
-            "soa": reply_seed(15, 29, soa_reply()),
+            "mx": reply_seed(MX, 29, mx_reply()),
+            "soa": reply_seed(MX, 29, soa_reply()),
             "full_512": reply_seed(1, 29, full_reply()),
             "tcp_long": reply_seed(1, 29, tcp_reply()),
             "question_only": reply_seed(1, 29, query(A)),
             "short": reply_seed(1, 29, HEADER),
             "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
             "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
+            "aaaa": reply_seed(AAAA, 29, aaaa_reply()),
             **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
                for kind in ("ns", "cname", "mx", "soa", "a")},
+            "hostile_aaaa": reply_seed(AAAA, 29, hostile_reply("aaaa")),
         },
         "query_builder": {
             "plain": b"example.com",

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dns/query.h"
-#include "dns/reply_reader.h"
+#include "dns/wire.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ bool ExpectedName(std::string_view text, std::vector<std::uint8_t>& out) {
     return out.size() <= 255;
 }
 
-// Undoes the shown form of DecodeName ("." between labels, "\." "\\" "\DDD"
+// Undoes the shown form of a name (WriteNameText) ("." between labels, "\." "\\" "\DDD"
 // inside them) back into label form.
 std::vector<std::uint8_t> Reencode(const char* shown) {
     std::vector<std::uint8_t> out;
@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(std::memcmp(state.EncodedName.data(), expected.data(), expected.size()) == 0);
     const std::size_t k = expected.size();  // QNAME with its zero byte
 
-    for (const std::int32_t type : {querka::kTypeA, querka::kTypeMX}) {
+    for (const std::uint16_t type : {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA}) {
         querka::BuildQuery(state, type);
         Check(state.QueryType == type);
         Check(state.QueryLength == k - 1 + 17);
@@ -122,11 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         // The question as the reader sees it in a reply.
         const std::span<const std::uint8_t> message(m, state.QueryLength);
-        std::size_t next = 0;
-        Check(querka::SkipName(message, 12, next) && next == 12 + k);
+        querka::MessageCursor stepped(message, 12);
+        Check(stepped.SkipName() && stepped.Offset() == 12 + k);
+        querka::MessageCursor walked(message, 12);
+        querka::WireName name;
+        Check(walked.ReadName(name) == querka::NameResult::Ok && walked.Offset() == 12 + k);
         querka::NameText shown;
-        Check(querka::DecodeName(message, 12, false, shown, next) == querka::NameResult::Ok);
-        Check(next == 12 + k);
+        querka::WriteNameText(name, false, shown);
         Check(Reencode(shown.data()) == expected);
     }
     return 0;

@@ -86,7 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     static querka::LookupStateRecord state;
-    state.QueryType = (data[0] & 1) != 0 ? querka::kTypeMX : querka::kTypeA;
+    // The seed's first byte, bits 0-1: A, MX, AAAA or A again.
+    constexpr std::uint16_t kTypes[] = {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA,
+                                        querka::kTypeA};
+    state.QueryType = kTypes[data[0] & 3];
     state.QueryLength = static_cast<std::uint16_t>((data[1] << 8) | data[2]);
     state.ServerAddress = querka::net::IPv4Address(0x7F000035);
     const std::uint8_t* reply = data + kPrefixSize;

@@ -74,6 +74,11 @@ std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, const Bytes& rda
 std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength,
                         const Bytes& rdata, std::uint32_t ttl) {
     Raw(RecordWithLength(owner, type, rdlength, rdata, ttl));
+    if (bytes.size() >= 12) {
+        const auto count = static_cast<std::uint16_t>((bytes[6] << 8 | bytes[7]) + 1);
+        bytes[6] = static_cast<std::uint8_t>(count >> 8);
+        bytes[7] = static_cast<std::uint8_t>(count);
+    }
     return bytes.size() - rdata.size();
 }
 

@@ -9,13 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "dns/wire.h"
+
 namespace querka::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Record TYPE values.
 namespace rr {
-inline constexpr std::uint16_t A = 1, NS = 2, CNAME = 5, SOA = 6, MX = 15, TXT = 16, AAAA = 28;
+inline constexpr std::uint16_t A = kTypeA, NS = kTypeNS, CNAME = kTypeCNAME, SOA = kTypeSOA,
+                               MX = kTypeMX, TXT = kTypeTXT, AAAA = kTypeAAAA;
 }  // namespace rr
 
 // An IPv4 address from its four octets, the first in the most significant
@@ -54,8 +57,9 @@ Bytes Mx(std::uint16_t preference, const Bytes& exchange);
 // A resource record of class IN whose RDLENGTH is the size of `rdata`.
 Bytes Record(const Bytes& owner, std::uint16_t type, const Bytes& rdata, std::uint32_t ttl = 3600);
 
-// A message put together part by part; the counts in its header are left
-// as they were given.
+// A message put together part by part. Each record added by Rr is counted
+// in ANCOUNT (the reader reads as many records as the header counts, in
+// whichever section); what Raw adds is not counted.
 struct Message {
     Bytes bytes;
 

@@ -4,7 +4,14 @@
 #include <iterator>
 #include <string>
 
+#include "dns/wire.h"
+
 namespace querka::test {
+
+std::uint16_t SeedQueryType(std::uint8_t first) {
+    constexpr std::uint16_t kTypes[] = {kTypeA, kTypeMX, kTypeAAAA, kTypeA};
+    return kTypes[first & 3];
+}
 
 ReplySeed LoadReplySeed(std::string_view name) {
     std::ifstream file(std::string(QUERKA_REPLY_CORPUS) + "/" + std::string(name), std::ios::binary);
@@ -13,8 +20,8 @@ ReplySeed LoadReplySeed(std::string_view name) {
                                           std::istreambuf_iterator<char>()};
     ReplySeed seed;
     if (bytes.size() < 3) return seed;
-    // One byte for the query type (bit 0: MX), the query length high byte first.
-    seed.mxQuery = (bytes[0] & 1) != 0;
+    // One byte for the query type, the query length high byte first.
+    seed.queryType = SeedQueryType(bytes[0]);
     seed.queryLength = static_cast<std::uint16_t>(bytes[1] << 8 | bytes[2]);
     seed.reply.assign(bytes.begin() + 3, bytes.end());
     return seed;

@@ -12,10 +12,14 @@ namespace querka::test {
 
 // The query a reply answers, and the reply.
 struct ReplySeed {
-    bool mxQuery = false;
+    std::uint16_t queryType = 0;  // kTypeA, kTypeMX or kTypeAAAA
     std::uint16_t queryLength = 0;
     std::vector<std::uint8_t> reply;  // empty when the seed cannot be read
 };
+
+// The query type that a seed's first byte stands for: bits 0-1 give A (0),
+// MX (1), AAAA (2) or A (3). The reply reader's fuzz target reads it so too.
+std::uint16_t SeedQueryType(std::uint8_t first);
 
 // The seed `name`, from the fuzz corpus or else from bench/replies.
 ReplySeed LoadReplySeed(std::string_view name);

@@ -11,6 +11,7 @@
 
 #include "dns/lookup_state.h"
 #include "dns/reply_reader.h"
+#include "dns/wire.h"
 #include "dns/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
@@ -59,7 +60,7 @@ struct Bench {
 
     // Reads the first `length` bytes of `reply` as received (all when npos);
     // the rest of `reply`, then bait, stands behind them in the buffer.
-    void Read(const Bytes& reply, std::int32_t queryType = kTypeA,
+    void Read(const Bytes& reply, std::uint16_t queryType = kTypeA,
               std::size_t length = std::string::npos) {
         ASSERT_LE(reply.size(), kPacketSize);
         for (std::size_t i = 0; i < kPacketSize; ++i) state.Packet[i] = kBait[i % kBait.size()];
@@ -148,7 +149,7 @@ TEST_F(ReaderTest, BothRepliesOfOneLookupShareTheLists) {
 struct Row {
     const char* what;
     Bytes reply;
-    std::int32_t queryType;
+    std::uint16_t queryType;
     Shown shown;
 };
 
@@ -176,8 +177,8 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
         r.Rr(Name(""), rr::A, {192, 0, 2, 2});
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 3});
-        rows.push_back({"a root owner ends the walk", r.bytes, kTypeA,
-                        {{"192.0.2.1"}, {}, {}, {}, "", true}});
+        rows.push_back({"a root owner is stepped over like any other", r.bytes, kTypeA,
+                        {{"192.0.2.1", "192.0.2.3"}, {}, {}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
@@ -220,14 +221,15 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         Message r = ExampleReply();
         const std::size_t ns1 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
         const std::size_t ns2 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'b'), kQnamePtr}));
-        r.Rr(Ptr(ns1), rr::AAAA, Bytes(16, 1));           // not TYPE 1: not claimed
-        r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});      // nor with four bytes of RDATA
+        r.Rr(Ptr(ns1), rr::AAAA, Bytes(16, 1));           // its IPv6 address
+        r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});      // not an address, though four bytes long
         r.Rr(Ptr(ns2), rr::A, {198, 51, 100, 2});
         r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 1});
         r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});         // a second one: not the asked name
         r.Rr(Name("aaa.example.com"), rr::A, {192, 0, 2, 7});  // nor this, written out
         rows.push_back({"name servers' addresses in any order", r.bytes, kTypeA,
-                        {{}, {"aaa.example.com (198.51.100.1)", "bbb.example.com (198.51.100.2)"},
+                        {{}, {"aaa.example.com (198.51.100.1, 101:101:101:101:101:101:101:101)",
+                              "bbb.example.com (198.51.100.2)"},
                          {}, {}, "", false}});
     }
     {
@@ -435,18 +437,22 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
     }
     for (std::size_t k : {std::size_t{1}, kMaxNamePointers, kMaxNamePointers + 1}) {
         SCOPED_TRACE(k);
-        NameText text{};
-        std::size_t next = 0;
-        const NameResult result = DecodeName(m.bytes, links[k], false, text, next);
+        MessageCursor at(m.bytes, links[k]);
+        WireName name;
+        const NameResult result = at.ReadName(name);
         EXPECT_EQ(result, k <= kMaxNamePointers ? NameResult::Ok : NameResult::Broken);
         if (result == NameResult::Ok) {
+            NameText text{};
+            WriteNameText(name, false, text);
             EXPECT_STREQ(text.data(), "example.com");
-            EXPECT_EQ(next, links[k] + 2);
+            EXPECT_EQ(at.Offset(), links[k] + 2);
+        } else {
+            EXPECT_EQ(at.Offset(), links[k]) << "a failed read leaves the cursor in place";
         }
     }
 }
 
-// The hostile family, 65,535 bytes each: the five whose every name leads
+// The hostile family, 65,535 bytes each: the six whose every name leads
 // into a chain of some 8,150 pointers show their sound address and exchanger
 // and nothing of the chain; in `labels` every exchanger is the longest sound
 // name, behind 126 pointers; in `compare` every address owner differs from
@@ -457,13 +463,13 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
 // the in-memory panel, which copies its 4,059 long entries.
 TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
     const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
-    for (const char* kind : {"ns", "cname", "mx", "soa", "a", "labels", "compare"}) {
+    for (const char* kind : {"ns", "cname", "mx", "soa", "a", "aaaa", "labels", "compare"}) {
         SCOPED_TRACE(kind);
         const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
         ASSERT_EQ(seed.reply.size(), kPacketSize);
         panel.ClearResults();
         const std::clock_t start = std::clock();
-        Read(seed.reply);
+        Read(seed.reply, seed.queryType);
         const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
         const Shown shown = Result();
         if (std::string_view(kind) == "labels") {
@@ -477,6 +483,10 @@ TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
             EXPECT_EQ(shown.ip, soundOnly.ip);
             EXPECT_EQ(shown.ns.size(), kMaxWaitingServers);
             EXPECT_EQ(shown.alias.size(), kMaxAliases);
+        } else if (std::string_view(kind) == "aaaa") {
+            // The reply to the AAAA query: its one sound record is the address.
+            EXPECT_LT(seconds, 0.2);
+            EXPECT_EQ(shown, (Shown{{"2001:db8::1"}, {}, {}, {}, "", true}));
         } else {
             EXPECT_LT(seconds, 0.2);
             EXPECT_EQ(shown, soundOnly);
@@ -484,16 +494,16 @@ TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
     }
 }
 
-// After RFC 9267: each malformed reply ends cleanly. A broken name passes its
-// record over; something that reaches past the received bytes ends the walk.
-// The MX record at the end shows which of the two happened.
+// After RFC 9267: each malformed reply ends cleanly. A broken name, or one
+// that leads outside the message or its RDATA, passes its record over; a
+// record that reaches past the received bytes ends the walk. The MX record
+// at the end shows which of the two happened.
 TEST(ReplyReader, MalformedRepliesEndCleanly) {
-    const Bytes tailRecord = Record(kQnamePtr, rr::MX, Mx(1, kQnamePtr), 60);
     const Shown goesOn = {{}, {}, {}, {"example.com (Preference 1)"}, "", false};
     const Shown ends = {};
     std::vector<Row> rows;
     auto add = [&](const char* what, Message r, const Shown& shown, bool tail = true) {
-        if (tail) r.Raw(tailRecord);
+        if (tail) r.Rr(kQnamePtr, rr::MX, Mx(1, kQnamePtr), 60);
         rows.push_back({what, r.bytes, kTypeA, shown});
     };
     {
@@ -519,7 +529,7 @@ TEST(ReplyReader, MalformedRepliesEndCleanly) {
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::CNAME, Ptr(0x1FF));
-        add("a pointer past the end", r, ends);
+        add("a pointer past the end", r, goesOn);
     }
     {
         Message r = ExampleReply();

@@ -1,0 +1,41 @@
+// What a reply holds, as the reply reader finds it: typed findings, before
+// any of them is turned into text for a window or a console.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "net/address.h"
+
+namespace querka {
+
+enum class FindingKind : std::uint8_t {
+    Address,        // an address of the asked name or of an alias of it
+    MailExchanger,  // an MX record
+    Alias,          // the target of a CNAME record
+    NameServer,     // an NS record, with the addresses the reply gives it
+    Mailbox,        // the administrator's mailbox of an SOA record (its RNAME)
+};
+
+// One finding. The names are in their shown form (dns/wire.h,
+// WriteNameText) and, like the glue, stay valid only during the call that
+// hands the finding on.
+struct Finding {
+    FindingKind Kind = FindingKind::Address;
+    std::string_view Name;               // all kinds but Address
+    net::Address Address{};              // Address: IPv4 or IPv6
+    std::uint32_t Ttl = 0;               // Address: seconds; a TTL with its top bit set counts as 0
+    std::uint16_t Preference = 0;        // MailExchanger
+    std::span<const net::Address> Glue;  // NameServer: its first IPv4 address, then its first IPv6 one, each where the reply has it
+};
+
+// Where the reply reader hands its findings, one at a time, in the order of
+// the reply.
+class FindingSink {
+public:
+    virtual ~FindingSink() = default;
+    virtual void Found(const Finding& finding) = 0;
+};
+
+}  // namespace querka

@@ -1,0 +1,155 @@
+#include "dns/wire.h"
+
+#include <algorithm>
+
+#include "text/text.h"
+
+namespace querka {
+
+namespace {
+
+bool IsPointerByte(std::uint8_t b) { return (b & 0xC0) == 0xC0; }
+
+// Appends one label byte in its shown form.
+void AppendLabelByte(NameText& text, std::size_t& out, std::uint8_t c, bool plainDot) {
+    if (c >= 0x21 && c <= 0x7E && c != '\\' && (c != '.' || plainDot)) {
+        text[out++] = static_cast<char>(c);
+    } else if (c == '.' || c == '\\') {
+        text[out++] = '\\';
+        text[out++] = static_cast<char>(c);
+    } else {
+        // "\DDD": always three digits, so the byte behind it may be a digit.
+        text[out++] = '\\';
+        text[out++] = static_cast<char>('0' + c / 100);
+        text[out++] = static_cast<char>('0' + c / 10 % 10);
+        text[out++] = static_cast<char>('0' + c % 10);
+    }
+}
+
+// Each byte of a name gives at most four characters: any name fits the text.
+static_assert(kNameTextSize >= 4 * (kMaxNameOctets - 1) + 1);
+
+}  // namespace
+
+bool SameName(const WireName& a, const WireName& b) {
+    const auto end = a.Folded.begin() + static_cast<std::ptrdiff_t>(a.Size);
+    return a.Size == b.Size && std::equal(a.Folded.begin(), end, b.Folded.begin());
+}
+
+std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
+    std::size_t out = 0;
+    std::size_t index = 0;
+    for (std::size_t at = 0; at < name.Size; at += 1 + std::size_t{name.Octets[at]}, ++index) {
+        if (index > 0) {
+            text[out++] = (mailbox && index == 1) ? '@' : '.';
+        }
+        const bool plainDot = mailbox && index == 0;
+        for (std::size_t i = at + 1; i <= at + name.Octets[at]; ++i) {
+            AppendLabelByte(text, out, name.Octets[i], plainDot);
+        }
+    }
+    text[out] = '\0';
+    return out;
+}
+
+bool MessageCursor::Skip(std::size_t count) {
+    if (count > Remaining()) return false;
+    offset_ += count;
+    return true;
+}
+
+bool MessageCursor::ReadU8(std::uint8_t& value) {
+    if (Remaining() < 1) return false;
+    value = message_[offset_++];
+    return true;
+}
+
+bool MessageCursor::ReadU16(std::uint16_t& value) {
+    if (Remaining() < 2) return false;
+    value = static_cast<std::uint16_t>(message_[offset_] << 8 | message_[offset_ + 1]);
+    offset_ += 2;
+    return true;
+}
+
+bool MessageCursor::ReadU32(std::uint32_t& value) {
+    if (Remaining() < 4) return false;
+    value = 0;
+    for (std::size_t i = 0; i < 4; ++i) value = value << 8 | message_[offset_ + i];
+    offset_ += 4;
+    return true;
+}
+
+bool MessageCursor::ReadBytes(std::size_t count, std::span<const std::uint8_t>& bytes) {
+    if (count > Remaining()) return false;
+    bytes = message_.subspan(offset_, count);
+    offset_ += count;
+    return true;
+}
+
+bool MessageCursor::SkipName() {
+    std::size_t p = offset_;
+    while (p < end_) {
+        const std::uint8_t b = message_[p];
+        if (b == 0) {
+            offset_ = p + 1;
+            return true;
+        }
+        if (IsPointerByte(b)) {
+            if (end_ - p < 2) return false;
+            offset_ = p + 2;
+            return true;
+        }
+        if (b > kMaxLabelLength) return false;  // label types 01 and 10: the end is unknown
+        p += 1 + std::size_t{b};
+    }
+    return false;
+}
+
+NameResult MessageCursor::ReadName(WireName& name) {
+    name.Size = 0;
+    std::size_t p = offset_;
+    std::size_t end = end_;         // in place, the cursor's end; behind a pointer, the message's
+    std::size_t lowest = offset_;   // every pointer must lead before this
+    std::size_t pointers = 0;
+    std::size_t behind = 0;         // where the name ends in place, once a pointer is met
+
+    for (;;) {
+        if (p >= end) return NameResult::PastEnd;
+        const std::uint8_t b = message_[p];
+        if (b == 0) break;
+        if (IsPointerByte(b)) {
+            if (end - p < 2) return NameResult::PastEnd;
+            const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message_[p + 1];
+            if (behind == 0) behind = p + 2;
+            end = message_.size();
+            if (target >= end) return NameResult::PastEnd;
+            if (target >= lowest || ++pointers > kMaxNamePointers) {
+                return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
+            }
+            lowest = target;
+            p = target;
+            continue;
+        }
+        if (b > kMaxLabelLength) return NameResult::Broken;
+        if (end - p - 1 < b) return NameResult::PastEnd;
+        // The label, and the closing zero still to come.
+        if (name.Size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
+        for (std::size_t i = p; i <= p + b; ++i, ++name.Size) {
+            const std::uint8_t c = message_[i];
+            name.Octets[name.Size] = c;
+            name.Folded[name.Size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
+        }
+        p += 1 + std::size_t{b};
+    }
+    offset_ = behind == 0 ? p + 1 : behind;
+    return NameResult::Ok;
+}
+
+bool MessageCursor::Within(std::size_t length, MessageCursor& part) const {
+    if (length > Remaining()) return false;
+    part = *this;
+    part.end_ = offset_ + length;
+    return true;
+}
+
+}  // namespace querka

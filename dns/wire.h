@@ -1,0 +1,109 @@
+// DNS messages as they stand on the wire: the record types the program asks
+// and reads, names in their wire form, and the one cursor through which every
+// read of a received message goes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace querka {
+
+// Record TYPE values (RFC 1035 3.2.2, RFC 3596 2.1).
+inline constexpr std::uint16_t kTypeA = 1;
+inline constexpr std::uint16_t kTypeNS = 2;
+inline constexpr std::uint16_t kTypeCNAME = 5;
+inline constexpr std::uint16_t kTypeSOA = 6;
+inline constexpr std::uint16_t kTypeMX = 15;
+inline constexpr std::uint16_t kTypeTXT = 16;
+inline constexpr std::uint16_t kTypeAAAA = 28;
+
+inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
+inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included
+inline constexpr std::size_t kHeaderSize = 12;      // DNS message header
+
+// The most pointers a name may follow. A name of 255 octets has at most 127
+// labels, and a pointer that leads straight to another pointer adds nothing,
+// so a sound name needs at most one pointer per label and one to its closing
+// zero: 128. Each name then costs at most 255 octets and 128 jumps to read,
+// however its pointers are laid out (RFC 9267 describes the chains that make
+// a reader without such a bound slow).
+inline constexpr std::size_t kMaxNamePointers = 128;
+
+// Room for a name in its shown form: at most 255 octets, of which each label
+// byte may be written as four characters ("\DDD").
+inline constexpr std::size_t kNameTextSize = 1024;
+using NameText = std::array<char, kNameTextSize>;
+
+// What a walk over a name found.
+enum class NameResult {
+    Ok,       // a sound name
+    Broken,   // a pointer that does not lead back, more than kMaxNamePointers
+              // pointers, a label type other than a length or pointer, or
+              // more than 255 octets
+    PastEnd,  // the name reaches past the bytes it may take
+};
+
+// A name as its labels stand, without compression: each label's length byte
+// and bytes, without the closing zero (so at most 254 bytes), as written and
+// with ASCII letters folded to lower case. Only [0, Size) of each is set.
+struct WireName {
+    std::size_t Size = 0;
+    std::array<std::uint8_t, kMaxNameOctets - 1> Octets;
+    std::array<std::uint8_t, kMaxNameOctets - 1> Folded;
+};
+
+// Names compare as DNS compares them: equal but for the case of ASCII
+// letters (RFC 4343), however they were compressed.
+bool SameName(const WireName& a, const WireName& b);
+
+// The shown form of `name` into `text`; returns the text's length. Labels
+// are joined by "."; inside a label "." is "\.", "\" is "\\" and a byte
+// outside 0x21-0x7E is "\DDD". With `mailbox` the first label is the local
+// part of an address: its dots stay plain and the first join is "@". The
+// root name is the empty text.
+std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text);
+
+// A position in a received message, and every read from it. Each read is
+// checked against the end of the bytes the cursor may take and says whether
+// it succeeded; one that fails leaves the cursor where it was, so nothing
+// outside the message is ever read. A cursor made by Within() reads in place
+// only up to its own end (the RDATA of a record), while the names it reads
+// may still point anywhere before them in the whole message.
+class MessageCursor {
+public:
+    explicit MessageCursor(std::span<const std::uint8_t> message, std::size_t offset = 0)
+        : message_(message), offset_(offset), end_(message.size()) {}
+
+    std::size_t Offset() const { return offset_; }
+    std::size_t Remaining() const { return offset_ < end_ ? end_ - offset_ : 0; }
+
+    bool Skip(std::size_t count);
+    bool ReadU8(std::uint8_t& value);
+    bool ReadU16(std::uint16_t& value);
+    bool ReadU32(std::uint32_t& value);
+    // `count` bytes in place, as a view of the message.
+    bool ReadBytes(std::size_t count, std::span<const std::uint8_t>& bytes);
+
+    // Steps over the name here in place, to behind its zero byte or its
+    // first pointer, without following pointers. False when the name runs
+    // past the end or holds a label type other than a length (00-3F) or a
+    // pointer (C0-FF), so that its end is unknown.
+    bool SkipName();
+    // Reads the name here, following its pointers: each must lead strictly
+    // backwards, before every label read so far; at most kMaxNamePointers of
+    // them and 255 octets. On Ok the cursor is behind the name in place.
+    NameResult ReadName(WireName& name);
+
+    // A cursor at this one's position that reads in place at most `length`
+    // bytes; this one stays where it is. False when fewer remain.
+    bool Within(std::size_t length, MessageCursor& part) const;
+
+private:
+    std::span<const std::uint8_t> message_;
+    std::size_t offset_;
+    std::size_t end_;  // reads in place stop here (<= message_.size())
+};
+
+}  // namespace querka
