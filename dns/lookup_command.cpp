@@ -6,6 +6,7 @@
 #include "dns/lookup_worker.h"
 #include "dns/platform.h"
 #include "dns/query.h"
+#include "dns/status_text.h"
 #include "text/text.h"
 
 #include <array>
@@ -51,28 +52,28 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     const std::size_t length = panel.ReadDomainText(input.data(), input.size());
     const std::string_view domain = TrimBlanks(std::string_view(input.data(), length));
     if (domain.empty()) {
-        panel.SetStatus("Please select a domain");
+        panel.SetStatus(StatusText(LookupStatus::NoDomain));
         return;
     }
     if (state.LookupInProgress.load(std::memory_order_acquire)) {
-        panel.SetStatus("Request in Progress");
+        panel.SetStatus(StatusText(LookupStatus::InProgress));
         return;
     }
     // A name that cannot be converted or that DNS cannot carry starts
     // nothing; the last results stay.
     if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
         !EncodeQueryName(state)) {
-        panel.SetStatus("Invalid domain name");
+        panel.SetStatus(StatusText(LookupStatus::InvalidDomain));
         return;
     }
     panel.ClearResults();
-    panel.SetStatus("Sending Request");
+    panel.SetStatus(StatusText(LookupStatus::Sending));
     state.ReplyTimeout = options.ReplyTimeout;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {
         state.LookupInProgress.store(false, std::memory_order_release);
-        panel.SetStatus("Lookup Failed");
+        panel.SetStatus(StatusText(LookupStatus::LookupFailed));
     }
 }
 

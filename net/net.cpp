@@ -45,12 +45,12 @@ bool HasPendingError(Socket s) {
 // cut short by a signal (EINTR) or by a timer that runs a little fast, is
 // followed by one for the rest, and the wait never ends before its deadline
 // nor runs past it.
-WaitResult Wait(Socket s, Readiness want, Deadline deadline) {
+Outcome Wait(Socket s, Readiness want, Deadline deadline) {
     for (;;) {
         const int n = PollOnce(s, want, MicrosecondsUntil(deadline));
-        if (n < 0) return WaitResult::Failed;
-        if (n > 0) return WaitResult::Ready;
-        if (HasPassed(deadline)) return WaitResult::TimedOut;
+        if (n < 0) return Outcome::Failed;
+        if (n > 0) return Outcome::Ok;
+        if (HasPassed(deadline)) return Outcome::TimedOut;
     }
 }
 
@@ -101,23 +101,27 @@ void SetReceiveBuffer(Socket s, long bytes) {
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
-WaitResult WaitReadable(Socket s, Deadline deadline) {
+Outcome WaitReadable(Socket s, Deadline deadline) {
     return Wait(s, Readiness::Readable, deadline);
 }
 
-long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
-              std::uint16_t* fromPort) {
+Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
+                  std::uint16_t* fromPort) {
     sockaddr_storage sa{};
     socklen_t saLength = sizeof sa;
     const long n = RecvDatagram(s, buffer, capacity, &sa, &saLength);
     if (n < 0 || !FromEndpoint(reinterpret_cast<const sockaddr*>(&sa), static_cast<std::size_t>(saLength),
                                from, fromPort)) {
-        return -1;
+        return {};
     }
-    return n;
+    return {Outcome::Ok, static_cast<std::size_t>(n)};
 }
 
-long Send(Socket s, const void* data, std::size_t length) { return SendSome(s, data, length); }
+Transfer Send(Socket s, const void* data, std::size_t length) {
+    const long n = SendSome(s, data, length);
+    if (n < 0) return {};
+    return {Outcome::Ok, static_cast<std::size_t>(n)};
+}
 
 // --- Streams ----------------------------------------------------------------
 
@@ -132,7 +136,7 @@ Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline)
     if (s == kInvalidSocket) return kInvalidSocket;
     bool connected = SetNonBlocking(s);
     if (connected && connect(s, reinterpret_cast<const sockaddr*>(&sa), length) != 0) {
-        connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == WaitResult::Ready &&
+        connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == Outcome::Ok &&
                     !HasPendingError(s);
     }
     if (!connected) {
@@ -142,43 +146,50 @@ Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline)
     return s;
 }
 
-bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline) {
+Outcome SendAll(Socket s, const void* data, std::size_t length, Deadline deadline) {
     const auto* bytes = static_cast<const char*>(data);
     while (length > 0) {
-        if (Wait(s, Readiness::Writable, deadline) != WaitResult::Ready) return false;
+        const Outcome ready = Wait(s, Readiness::Writable, deadline);
+        if (ready != Outcome::Ok) return ready;
         const long n = SendSome(s, bytes, length);
         if (n <= 0) {
             // Nothing sent (0 would never advance). Not ready after all: the
             // next wait, unless the deadline has passed (a socket that keeps
             // reporting ready must not keep the loop going past it).
-            if (n < 0 && NotReadyYet() && !HasPassed(deadline)) continue;
-            return false;
+            if (n < 0 && NotReadyYet()) {
+                if (!HasPassed(deadline)) continue;
+                return Outcome::TimedOut;
+            }
+            return Outcome::Failed;
         }
         bytes += n;
         length -= static_cast<std::size_t>(n);
     }
-    return true;
+    return Outcome::Ok;
 }
 
-long Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline) {
+Transfer Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline) {
     for (;;) {
-        if (Wait(s, Readiness::Readable, deadline) != WaitResult::Ready) return -1;
+        const Outcome ready = Wait(s, Readiness::Readable, deadline);
+        if (ready != Outcome::Ok) return {ready, 0};
         const long n = RecvSome(s, buffer, capacity);
-        if (n >= 0) return n;
+        if (n >= 0) return {Outcome::Ok, static_cast<std::size_t>(n)};
         // Not ready after all: the next wait, unless the deadline has passed.
-        if (!NotReadyYet() || HasPassed(deadline)) return -1;
+        if (!NotReadyYet()) return {};
+        if (HasPassed(deadline)) return {Outcome::TimedOut, 0};
     }
 }
 
-bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline) {
+Outcome RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline) {
     auto* bytes = static_cast<char*>(buffer);
     while (length > 0) {
-        long n = Recv(s, bytes, length, deadline);
-        if (n <= 0) return false;  // closed early, reset, failed or too late
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
+        const Transfer got = Recv(s, bytes, length, deadline);
+        if (got.Result != Outcome::Ok) return got.Result;  // reset, failed or too late
+        if (got.Bytes == 0) return Outcome::Failed;         // closed early
+        bytes += got.Bytes;
+        length -= got.Bytes;
     }
-    return true;
+    return Outcome::Ok;
 }
 
 void Close(Socket s) {

@@ -26,7 +26,7 @@ int PollOnce(Socket s, Readiness want, long long microseconds) {
 
 // poll() reports the pending error of a connected datagram socket (POLLERR)
 // as ready.
-WaitResult WaitDatagram(Socket s, Deadline deadline) { return Wait(s, Readiness::Readable, deadline); }
+Outcome WaitDatagram(Socket s, Deadline deadline) { return Wait(s, Readiness::Readable, deadline); }
 
 bool SetNonBlocking(Socket s) {
     int flags = fcntl(s, F_GETFL, 0);

@@ -37,7 +37,7 @@ int PollOnce(Socket s, Readiness want, long long microseconds) {
     return n > 0 ? 1 : 0;
 }
 
-WaitResult WaitDatagram(Socket s, Deadline deadline) {
+Outcome WaitDatagram(Socket s, Deadline deadline) {
     // Windows reports the error as readable, but Wine's select never does:
     // there it shows only as the socket's pending error (SO_ERROR). The wait
     // goes in slices to the same deadline, and an error found between two
@@ -45,10 +45,10 @@ WaitResult WaitDatagram(Socket s, Deadline deadline) {
     constexpr auto kSlice = std::chrono::milliseconds(100);
     for (;;) {
         const Deadline sliceEnd = std::min(deadline, Deadline::clock::now() + kSlice);
-        const WaitResult result = Wait(s, Readiness::Readable, sliceEnd);
-        if (result != WaitResult::TimedOut) return result;
-        if (HasPendingError(s)) return WaitResult::Failed;
-        if (sliceEnd == deadline) return WaitResult::TimedOut;
+        const Outcome result = Wait(s, Readiness::Readable, sliceEnd);
+        if (result != Outcome::TimedOut) return result;
+        if (HasPendingError(s)) return Outcome::Failed;
+        if (sliceEnd == deadline) return Outcome::TimedOut;
     }
 }
 

@@ -21,7 +21,7 @@ enum class Readiness { Readable, Writable };
 int PollOnce(Socket s, Readiness want, long long microseconds);
 
 // The one wait of the layer (net.cpp): PollOnce in rounds until `deadline`.
-WaitResult Wait(Socket s, Readiness want, Deadline deadline);
+Outcome Wait(Socket s, Readiness want, Deadline deadline);
 
 // Whether the socket holds an error that no call has reported yet (a failed
 // connect, an ICMP error on a datagram socket). Reading it clears it.
