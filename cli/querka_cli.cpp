@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/json_output.h"
+#include "cli/querka_cli.h"
 #include "dns/lookup_command.h"
 #include "dns/lookup_worker.h"
 #include "net/net.h"
@@ -139,7 +140,6 @@ void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state, int 
 
 }  // namespace
 
-// The program with its arguments in UTF-8.
 int Run(int argc, char** argv) {
     // Operands: the domain and the server. "--" ends the options.
     const char* operands[2] = {};
@@ -179,13 +179,7 @@ int Run(int argc, char** argv) {
         std::array<char, querka::kDomainTextSize> server{};
         panel.ServerInput.assign(server.data(), querka::SystemNameServer(server.data(), server.size()));
         if (panel.ServerInput.empty()) {
-#ifdef _WIN32
-            std::fputs("querka-cli: the system names no DNS server; give one: "
-                       "querka-cli DOMAIN SERVER\n", stderr);
-#else
-            std::fputs("querka-cli: no DNS server is configured (no nameserver line in "
-                       "/etc/resolv.conf); give one: querka-cli DOMAIN SERVER\n", stderr);
-#endif
+            std::fputs(kNoServerMessage, stderr);
             querka::net::Cleanup();
             if (json) PrintJson(panel, state, kExitNoReply);
             return kExitNoReply;
@@ -217,28 +211,3 @@ int Run(int argc, char** argv) {
     }
     return exitStatus;
 }
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include <vector>
-
-// The arguments as Windows holds them, in UTF-16, so that a domain outside
-// the ANSI code page arrives whole; each is handed on in UTF-8.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> arguments;
-    for (int i = 0; i < argc; ++i) {
-        int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string text(n > 0 ? static_cast<std::size_t>(n) : 1, '\0');
-        if (n > 0) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, text.data(), n, nullptr, nullptr);
-        text.resize(std::strlen(text.c_str()));
-        arguments.push_back(text);
-    }
-    std::vector<char*> pointers;
-    for (std::string& a : arguments) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    return Run(argc, pointers.data());
-}
-#else
-int main(int argc, char** argv) { return Run(argc, argv); }
-#endif

@@ -4,14 +4,10 @@
 
 #include "dns/idn.h"
 #include "dns/lookup_worker.h"
+#include "dns/platform.h"
 #include "dns/query.h"
+#include "dns/status_text.h"
 #include "text/text.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
 
 #include <array>
 #include <new>
@@ -26,54 +22,24 @@ struct WorkerArguments {
     ResultPanel* Panel;
 };
 
-void RunWorker(WorkerArguments* arguments) {
+void RunWorker(void* parameter) {
+    auto* arguments = static_cast<WorkerArguments*>(parameter);
     LookupStateRecord& state = *arguments->State;
     ResultPanel& panel = *arguments->Panel;
     delete arguments;  // before the worker's last act, which must stay its last
     LookupWorker(state, panel);
 }
 
-#ifdef _WIN32
-DWORD WINAPI WorkerEntry(LPVOID parameter) {
-    RunWorker(static_cast<WorkerArguments*>(parameter));
-    return 0;
-}
-#else
-void* WorkerEntry(void* parameter) {
-    RunWorker(static_cast<WorkerArguments*>(parameter));
-    return nullptr;
-}
-#endif
-
 }  // namespace
 
 bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
     auto* arguments = new (std::nothrow) WorkerArguments{&state, &panel};
     if (arguments == nullptr) return false;
-#ifdef _WIN32
-    HANDLE thread = CreateThread(nullptr, 0, WorkerEntry, arguments, 0, nullptr);
-    if (thread == nullptr) {
-        delete arguments;
-        return false;
-    }
-    CloseHandle(thread);
-    return true;
-#else
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) {
-        delete arguments;
-        return false;
-    }
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    int error = pthread_create(&thread, &attributes, WorkerEntry, arguments);
-    pthread_attr_destroy(&attributes);
-    if (error != 0) {
+    if (!StartDetachedThread(RunWorker, arguments)) {
         delete arguments;
         return false;
     }
     return true;
-#endif
 }
 
 void LookupCommand(LookupStateRecord& state, ResultPanel& panel) {
@@ -86,28 +52,28 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     const std::size_t length = panel.ReadDomainText(input.data(), input.size());
     const std::string_view domain = TrimBlanks(std::string_view(input.data(), length));
     if (domain.empty()) {
-        panel.SetStatus("Please select a domain");
+        panel.SetStatus(StatusText(LookupStatus::NoDomain));
         return;
     }
     if (state.LookupInProgress.load(std::memory_order_acquire)) {
-        panel.SetStatus("Request in Progress");
+        panel.SetStatus(StatusText(LookupStatus::InProgress));
         return;
     }
     // A name that cannot be converted or that DNS cannot carry starts
     // nothing; the last results stay.
     if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
         !EncodeQueryName(state)) {
-        panel.SetStatus("Invalid domain name");
+        panel.SetStatus(StatusText(LookupStatus::InvalidDomain));
         return;
     }
     panel.ClearResults();
-    panel.SetStatus("Sending Request");
+    panel.SetStatus(StatusText(LookupStatus::Sending));
     state.ReplyTimeout = options.ReplyTimeout;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {
         state.LookupInProgress.store(false, std::memory_order_release);
-        panel.SetStatus("Lookup Failed");
+        panel.SetStatus(StatusText(LookupStatus::LookupFailed));
     }
 }
 

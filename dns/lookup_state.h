@@ -24,7 +24,9 @@ inline constexpr std::uint16_t kDnsPort = 53;
 // message from offset 0.
 using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
 
-// Longest wait for one reply, as select() takes it.
+// Longest wait for one reply: seconds and microseconds, added together. The
+// worker turns it into one deadline on the steady clock for each query
+// (QueryDeadline), which the UDP wait and a TCP completion share.
 struct TimeLimit {
     long Seconds = 20;
     long Microseconds = 0;

@@ -8,6 +8,7 @@
 
 #include "dns/query.h"
 #include "dns/reply_reader.h"
+#include "dns/status_text.h"
 #include "net/address.h"
 #include "text/text.h"
 
@@ -82,8 +83,8 @@ net::Deadline QueryDeadline(const LookupStateRecord& state) {
            std::chrono::microseconds(state.ReplyTimeout.Microseconds);
 }
 
-ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
-                                net::Deadline deadline) {
+net::Outcome ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
+                              net::Deadline deadline) {
     // The message as sent, kept to match the reply against once the buffer
     // has been cleared for it.
     std::array<std::uint8_t, kDatagramSize> sent;
@@ -97,32 +98,29 @@ ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
     state.ReplyLength = 0;
 
     for (;;) {
-        switch (net::WaitDatagram(socket, deadline)) {
-        case net::WaitResult::TimedOut: return ExchangeResult::TimedOut;
-        case net::WaitResult::Failed: return ExchangeResult::Failed;
-        case net::WaitResult::Ready: break;
-        }
+        const net::Outcome ready = net::WaitDatagram(socket, deadline);
+        if (ready != net::Outcome::Ok) return ready;
         net::Address from;
         std::uint16_t fromPort = 0;
-        long received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &from,
-                                      &fromPort);
-        if (received < 0) return ExchangeResult::Failed;
-        const auto size = static_cast<std::size_t>(received);
+        const net::Transfer received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &from,
+                                                     &fromPort);
+        if (received.Result != net::Outcome::Ok) return received.Result;
+        const std::size_t size = received.Bytes;
         if (IsReplyTo(query, std::span(state.Packet.data(), size), state.ServerAddress,
                       from, fromPort)) {
             state.ReplyLength = size;
-            return ExchangeResult::Answered;
+            return net::Outcome::Ok;
         }
         // Only the bytes of the dropped datagram: a flood of forgeries costs
         // one check and one small clear each.
         std::fill_n(state.Packet.begin(), size, std::uint8_t{0});
-        if (net::Deadline::clock::now() >= deadline) return ExchangeResult::TimedOut;
+        if (net::Deadline::clock::now() >= deadline) return net::Outcome::TimedOut;
     }
 }
 
 bool IsTruncated(const PacketBuffer& reply) { return (reply[2] & 0x02) != 0; }
 
-bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
+void ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
     std::array<std::uint8_t, kDatagramSize> truncated;
     const std::size_t truncatedLength = std::min(state.ReplyLength, kDatagramSize);
     std::copy_n(state.Packet.begin(), truncatedLength, truncated.begin());
@@ -140,13 +138,14 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
     bool answered = false;
     net::Socket socket = net::ConnectTcp(state.ServerAddress, kDnsPort, deadline);
     std::uint8_t prefix[2];
-    if (socket != net::kInvalidSocket && net::SendAll(socket, sent.data(), 2 + length, deadline) &&
-        net::RecvExactly(socket, prefix, sizeof prefix, deadline)) {
+    if (socket != net::kInvalidSocket &&
+        net::SendAll(socket, sent.data(), 2 + length, deadline) == net::Outcome::Ok &&
+        net::RecvExactly(socket, prefix, sizeof prefix, deadline) == net::Outcome::Ok) {
         // Any 16-bit length fits the buffer; a message shorter than a header
         // is no reply.
         const std::size_t replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
         answered = replyLength >= kHeaderSize &&
-                   net::RecvExactly(socket, state.Packet.data(), replyLength, deadline) &&
+                   net::RecvExactly(socket, state.Packet.data(), replyLength, deadline) == net::Outcome::Ok &&
                    IsReplyTo(query, std::span(state.Packet.data(), replyLength),
                              state.ServerAddress, state.ServerAddress, kDnsPort);
         if (answered) state.ReplyLength = replyLength;
@@ -157,7 +156,6 @@ bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
         std::copy_n(truncated.begin(), truncatedLength, state.Packet.begin());
         state.ReplyLength = truncatedLength;
     }
-    return answered;
 }
 
 void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
@@ -184,7 +182,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     BuildQuery(state, kTypeA);
     net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
-        panel.SetStatus("Unable to Open Network Socket");
+        panel.SetStatus(StatusText(LookupStatus::NoSocket));
         return EndLookup(state, socket, LookupOutcome::NoReply);
     }
     // Room for a burst of datagrams ahead of the reply, so that forgeries do
@@ -193,7 +191,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     // Connected, the socket takes datagrams from the server alone, and a
     // server where nothing listens fails the receive at once.
     if (!net::ConnectUdp(socket, address, kDnsPort)) {
-        panel.SetStatus("Network Failed");
+        panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
         return EndLookup(state, socket, LookupOutcome::NoReply);
     }
     // Once a reply has been read, that stays the outcome, whatever becomes of
@@ -202,28 +200,21 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     for (std::uint16_t type : {kTypeA, kTypeMX, kTypeAAAA}) {
         if (type != kTypeA) BuildQuery(state, type);
         const net::Deadline deadline = QueryDeadline(state);
-        ExchangeResult result = ExchangeDatagram(state, socket, deadline);
+        const net::Outcome result = ExchangeDatagram(state, socket, deadline);
+        if (result != net::Outcome::Ok) {
+            panel.SetStatus(StatusText(StatusOf(result)));
+            return EndLookup(state, socket, outcome);
+        }
         // A reply that did not fit comes again whole over TCP, or failing
         // that is read as far as it goes.
-        if (result == ExchangeResult::Answered && IsTruncated(state.Packet)) {
-            ExchangeStream(state, deadline);
-        }
-        switch (result) {
-        case ExchangeResult::TimedOut:
-            panel.SetStatus("Server Failed to Respond");
-            return EndLookup(state, socket, outcome);
-        case ExchangeResult::Failed:
-            panel.SetStatus("Network Failed");
-            return EndLookup(state, socket, outcome);
-        case ExchangeResult::Answered: break;
-        }
+        if (IsTruncated(state.Packet)) ExchangeStream(state, deadline);
         if (HasNoErrorCode(state.Packet)) {
             ResponseReader(state, panel);
             outcome = LookupOutcome::ReplyRead;
         } else if (type == kTypeA) {
             // No MX or AAAA query follows a refused address query; an
             // error code to either of those passes silently.
-            panel.SetStatus("Lookup Failed");
+            panel.SetStatus(StatusText(LookupStatus::LookupFailed));
             state.ResponseCode = ResponseCode(state.Packet);
             return EndLookup(state, socket, LookupOutcome::ErrorAnswered);
         }

@@ -23,8 +23,6 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 // nothing.
 bool ResolveServer(std::string_view text, net::Address* address);
 
-enum class ExchangeResult { Answered, TimedOut, Failed };
-
 // The end of one query's wait: state.ReplyTimeout from now. A reply that
 // comes again over TCP must come within the same bound.
 net::Deadline QueryDeadline(const LookupStateRecord& state);
@@ -33,10 +31,11 @@ net::Deadline QueryDeadline(const LookupStateRecord& state);
 // server:53, and waits for its reply until `deadline`. Datagrams that are not
 // the reply are dropped and the wait goes on; the reply (at most 512 bytes)
 // lands at offset 0 of state.Packet (all bytes behind it zero) and its length
-// in state.ReplyLength. A receive that fails, such as the ICMP
-// port-unreachable of a server where nothing listens, is Failed.
-ExchangeResult ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
-                                net::Deadline deadline);
+// in state.ReplyLength: Ok. No reply by the deadline is TimedOut; a receive
+// that fails, such as the ICMP port-unreachable of a server where nothing
+// listens, is Failed.
+net::Outcome ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
+                              net::Deadline deadline);
 
 // Whether the reply in state.Packet says it was cut short (TC).
 bool IsTruncated(const PacketBuffer& reply);
@@ -45,8 +44,9 @@ bool IsTruncated(const PacketBuffer& reply);
 // a two-byte length in front of each message), with a fresh ID, and reads
 // the whole reply, which must pass the same checks as over UDP, before
 // `deadline`. When anything goes wrong the reply that was in state.Packet
-// (the truncated datagram) is put back, and false returned.
-bool ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
+// (the truncated datagram) is put back: either way state.Packet holds a
+// reply to read.
+void ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
 // as sent) asked of `server`: the server's address (family and bytes, and

@@ -8,21 +8,9 @@
 
 #include "net/endpoint.h"
 
-#ifndef _WIN32
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#endif
-
 namespace querka::net {
 
 namespace {
-
-#ifdef _WIN32
-using TextLength = DWORD;
-#else
-using TextLength = socklen_t;
-#endif
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -127,7 +115,8 @@ std::size_t FormatAddress(const Address& address, char* out, std::size_t capacit
     }
     sockaddr_storage endpoint;
     const socklen_t length = ToEndpoint(address, 0, &endpoint);
-    const auto room = static_cast<TextLength>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
+    // getnameinfo takes the room as a socklen_t, or as a DWORD on Windows.
+    const auto room = static_cast<socklen_t>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
     if (length == 0 || getnameinfo(reinterpret_cast<const sockaddr*>(&endpoint), length, out, room,
                                    nullptr, 0, NI_NUMERICHOST) != 0) {
         out[0] = '\0';

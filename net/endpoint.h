@@ -1,5 +1,7 @@
 // Between an address and port and the system's socket address. Only for the
-// socket layer's own files: it brings in the system's socket headers.
+// socket layer's own files: it brings in the system's socket and resolver
+// headers (socklen_t, getaddrinfo, getnameinfo), the one place that picks
+// them for each system.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +11,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #endif
 

@@ -28,6 +28,18 @@ inline constexpr Socket kInvalidSocket = -1;
 
 using Deadline = std::chrono::steady_clock::time_point;
 
+// How a step of the layer ended, and with it every exchange built on the
+// layer (the lookup worker's too): done, the deadline passed first, or the
+// system or the peer failed it. The status line says it in one table
+// (dns/status_text.h).
+enum class Outcome : std::uint8_t { Ok, TimedOut, Failed };
+
+// A step that moves bytes: its outcome and, with Ok, the bytes moved.
+struct Transfer {
+    Outcome Result = Outcome::Failed;
+    std::size_t Bytes = 0;
+};
+
 // WSAStartup(2.0) / WSACleanup on Windows; nothing elsewhere.
 bool Startup();
 void Cleanup();
@@ -50,21 +62,20 @@ bool ConnectUdp(Socket s, const Address& address, std::uint16_t port);
 // (Linux caps the request at net.core.rmem_max).
 void SetReceiveBuffer(Socket s, long bytes);
 
-enum class WaitResult { Ready, TimedOut, Failed };
-// Waits until `s` is readable, at most until `deadline` (a deadline that has
-// passed still looks once).
-WaitResult WaitReadable(Socket s, Deadline deadline);
+// Waits until `s` is readable (Ok), at most until `deadline` (a deadline that
+// has passed still looks once).
+Outcome WaitReadable(Socket s, Deadline deadline);
 // The same for a connected UDP socket, where an ICMP error such as
-// port-unreachable also ends the wait: Ready with a next receive that fails,
-// or Failed.
-WaitResult WaitDatagram(Socket s, Deadline deadline);
+// port-unreachable also ends the wait: Ok with a next receive that fails, or
+// Failed.
+Outcome WaitDatagram(Socket s, Deadline deadline);
 
-// One datagram, cut to `capacity` bytes. Returns the bytes stored (0..capacity)
-// or -1 when the receive failed; the sender is stored on success.
-long RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
-              std::uint16_t* fromPort);
-// One datagram on a connected UDP socket: the bytes sent, or -1.
-long Send(Socket s, const void* data, std::size_t length);
+// One datagram, cut to `capacity` bytes: Ok with the bytes stored
+// (0..capacity) and the sender in `from`, or Failed.
+Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
+                  std::uint16_t* fromPort);
+// One datagram on a connected UDP socket: Ok with the bytes sent, or Failed.
+Transfer Send(Socket s, const void* data, std::size_t length);
 
 // --- Streams ------------------------------------------------------------------
 
@@ -73,15 +84,15 @@ long Send(Socket s, const void* data, std::size_t length);
 // non-blocking: its sends and receives go through SendAll, Recv and
 // RecvExactly, which wait for it up to a deadline.
 Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline);
-// All `length` bytes before `deadline`, or false.
-bool SendAll(Socket s, const void* data, std::size_t length, Deadline deadline);
-// What has arrived, at most `capacity` bytes, once anything has: the bytes
-// received, 0 when the peer has closed the stream, -1 when the receive failed
-// or nothing came before `deadline`.
-long Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline);
-// Exactly `length` bytes before `deadline`, or false (also when the peer
-// closes or resets the stream first).
-bool RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline);
+// All `length` bytes before `deadline` (Ok), or TimedOut or Failed.
+Outcome SendAll(Socket s, const void* data, std::size_t length, Deadline deadline);
+// What has arrived, at most `capacity` bytes, once anything has: Ok with the
+// bytes received (0 when the peer has closed the stream), TimedOut when
+// nothing came before `deadline`, Failed when the receive failed.
+Transfer Recv(Socket s, void* buffer, std::size_t capacity, Deadline deadline);
+// Exactly `length` bytes before `deadline` (Ok); TimedOut, or Failed (also
+// when the peer closes or resets the stream first).
+Outcome RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadline);
 
 void Close(Socket s);
 // Sockets opened through this layer and not yet closed.

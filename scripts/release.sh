@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release archives of the Windows programs from a clean clone:
 #   dist/querka-VERSION-win64.zip, dist/querka-VERSION-win32.zip
-#     each with Querka.exe, querka-cli.exe, README.md and LICENSE in one
-#     folder querka-VERSION-ARCH/
+#     each with Querka.exe, querka-cli.exe, README.md, LICENSE and the
+#     picture that README.md shows (docs/querka-window.png) in one folder
+#     querka-VERSION-ARCH/, written by scripts/zip_release.py
 #   dist/SHA256SUMS (sha256sum -c reads it)
 # VERSION is the one project() sets in CMakeLists.txt.
 #
@@ -45,24 +46,10 @@ mkdir -p dist
 archives=()
 for arch in win64 win32; do
   archive="querka-$version-$arch.zip"
-  python3 - "dist/$archive" "querka-$version-$arch" "$SOURCE_DATE_EPOCH" \
-    "build/release-$arch/app/Querka.exe" "build/release-$arch/cli/querka-cli.exe" README.md LICENSE <<'EOF'
-# Writes the files, in this order, into one folder of a zip archive: every
-# entry with the same time, Unix permissions and compression, and nothing
-# else of the files on this machine (owner, other times).
-import os, sys, time, zipfile
-archive, folder, epoch, *files = sys.argv[1:]
-stamp = time.gmtime(max(int(epoch), 315532800))[:6]  # zip times start in 1980
-with zipfile.ZipFile(archive + ".tmp", "w") as z:
-    for path in files:
-        info = zipfile.ZipInfo(f"{folder}/{os.path.basename(path)}", stamp)
-        info.create_system = 3  # Unix: the permissions below apply
-        info.external_attr = (0o100755 if path.endswith(".exe") else 0o100644) << 16
-        info.compress_type = zipfile.ZIP_DEFLATED
-        with open(path, "rb") as f:
-            z.writestr(info, f.read(), compresslevel=9)
-os.replace(archive + ".tmp", archive)
-EOF
+  # The picture where README.md shows it from.
+  python3 scripts/zip_release.py "dist/$archive" "querka-$version-$arch" "$SOURCE_DATE_EPOCH" \
+    "build/release-$arch/app/Querka.exe" "build/release-$arch/cli/querka-cli.exe" README.md LICENSE \
+    docs/querka-window.png=docs/querka-window.png
   archives+=("$archive")
 done
 (cd dist && sha256sum "${archives[@]}" >SHA256SUMS.tmp && mv SHA256SUMS.tmp SHA256SUMS)

@@ -29,9 +29,9 @@ std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, net::Deadline de
     std::size_t received = 0;
     while (received < buffer.size()) {
         std::size_t room = buffer.size() - received;
-        long n = net::Recv(s, buffer.data() + received, room, deadline);
-        if (n <= 0 || static_cast<std::size_t>(n) > room) break;
-        received += static_cast<std::size_t>(n);
+        const net::Transfer got = net::Recv(s, buffer.data() + received, room, deadline);
+        if (got.Result != net::Outcome::Ok || got.Bytes == 0 || got.Bytes > room) break;
+        received += got.Bytes;
     }
     return received;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <utility>
 #include <thread>
+#include <vector>
 
 #include "net/net.h"
 
@@ -69,18 +70,23 @@ TEST(Net, StreamExchangeOnTheLoopback) {
     int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
 
-    EXPECT_TRUE(net::SendAll(s, "GET /", 5, In(2s)));
+    EXPECT_EQ(net::SendAll(s, "GET /", 5, In(2s)), net::Outcome::Ok);
     char request[8] = {};
     EXPECT_EQ(recv(peer, request, sizeof request, 0), 5);
     EXPECT_STREQ(request, "GET /");
 
     std::array<char, 16> reply{};
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(20ms)), -1) << "nothing came in time";
+    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(20ms)).Result, net::Outcome::TimedOut)
+        << "nothing came in time";
     ASSERT_EQ(send(peer, "<new>1", 6, 0), 6);
     close(peer);
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(2s)), 6);
+    const net::Transfer got = net::Recv(s, reply.data(), reply.size(), In(2s));
+    EXPECT_EQ(got.Result, net::Outcome::Ok);
+    EXPECT_EQ(got.Bytes, 6u);
     EXPECT_STREQ(reply.data(), "<new>1");
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(2s)), 0);  // orderly close
+    const net::Transfer closed = net::Recv(s, reply.data(), reply.size(), In(2s));  // orderly close
+    EXPECT_EQ(closed.Result, net::Outcome::Ok);
+    EXPECT_EQ(closed.Bytes, 0u);
 
     net::Close(s);
     close(listener);
@@ -104,7 +110,7 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
         std::array<std::uint8_t, 600> sent;
         for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<std::uint8_t>(i);
         ASSERT_TRUE(net::ConnectUdp(s, loopback, port));
-        ASSERT_EQ(net::Send(s, sent.data(), sent.size()), 600);
+        ASSERT_EQ(net::Send(s, sent.data(), sent.size()).Bytes, 600u);
         sockaddr_storage from{};
         socklen_t fromLength = sizeof from;
         std::array<std::uint8_t, 1024> echo;
@@ -112,11 +118,13 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
         ASSERT_EQ(n, 600);
         ASSERT_EQ(sendto(receiver, echo.data(), 600, 0, reinterpret_cast<sockaddr*>(&from), fromLength), 600);
 
-        ASSERT_EQ(net::WaitReadable(s, In(2s)), net::WaitResult::Ready);
+        ASSERT_EQ(net::WaitReadable(s, In(2s)), net::Outcome::Ok);
         std::array<std::uint8_t, 512> buffer{};
         net::Address fromAddress;
         std::uint16_t fromPort = 0;
-        EXPECT_EQ(net::RecvFrom(s, buffer.data(), buffer.size(), &fromAddress, &fromPort), 512);
+        const net::Transfer got = net::RecvFrom(s, buffer.data(), buffer.size(), &fromAddress, &fromPort);
+        EXPECT_EQ(got.Result, net::Outcome::Ok);
+        EXPECT_EQ(got.Bytes, 512u);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), sent.begin()));
         EXPECT_TRUE(fromAddress == loopback);
         EXPECT_EQ(fromPort, port);
@@ -186,6 +194,12 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
     ASSERT_NE(filler, net::kInvalidSocket);
     net::Socket udp = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_TRUE(net::ConnectUdp(udp, kLoopback, udpPort));
+    // Small buffers on the silent stream, so that a send fills them soon and
+    // then waits for room that never comes.
+    const int small = 4096;
+    setsockopt(queued, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(held, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::vector<char> bulk(4 << 20, 'x');
 
     struct Case {
         const char* name;
@@ -193,15 +207,16 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
     };
     char byte = 0;
     const Case cases[] = {
-        {"WaitReadable", [&](net::Deadline d) { return net::WaitReadable(udp, d) == net::WaitResult::TimedOut; }},
-        {"WaitDatagram", [&](net::Deadline d) { return net::WaitDatagram(udp, d) == net::WaitResult::TimedOut; }},
-        {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d) == -1; }},
-        {"RecvExactly", [&](net::Deadline d) { return !net::RecvExactly(queued, &byte, 1, d); }},
+        {"WaitReadable", [&](net::Deadline d) { return net::WaitReadable(udp, d) == net::Outcome::TimedOut; }},
+        {"WaitDatagram", [&](net::Deadline d) { return net::WaitDatagram(udp, d) == net::Outcome::TimedOut; }},
+        {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d).Result == net::Outcome::TimedOut; }},
+        {"RecvExactly", [&](net::Deadline d) { return net::RecvExactly(queued, &byte, 1, d) == net::Outcome::TimedOut; }},
         {"ConnectTcp", [&](net::Deadline d) {
              net::Socket s = net::ConnectTcp(kLoopback, tcpPort, d);
              net::Close(s);
              return s == net::kInvalidSocket;
          }},
+        {"SendAll", [&](net::Deadline d) { return net::SendAll(queued, bulk.data(), bulk.size(), d) == net::Outcome::TimedOut; }},
     };
     constexpr auto kLimit = 300ms;
     for (const Case& c : cases) {

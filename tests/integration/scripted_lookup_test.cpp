@@ -27,10 +27,11 @@ struct Lookup {
     TextPanel panel;
     double seconds = 0;
 
-    explicit Lookup(const ScriptedServer& server, const char* domain = "querka.test") {
+    explicit Lookup(const ScriptedServer& server, const char* domain = "querka.test",
+                    TimeLimit limit = kShortWait) {
         EXPECT_TRUE(server.Ready()) << "cannot bind the responder's sockets";
         const auto start = Clock::now();
-        RunLookup(state, panel, domain, kScriptedAddress);
+        RunLookup(state, panel, domain, kScriptedAddress, limit);
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
 };
@@ -237,8 +238,12 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
 }
 
 // A truncated reply (TC) is asked again over TCP; whatever goes wrong there,
-// the truncated reply is read as far as it goes.
+// the truncated reply is read as far as it goes. The TCP exchange ends at the
+// deadline of the query's UDP wait: a wait of 0.6 s, so that a late datagram
+// followed by a fresh 0.6 s over TCP would take longer than the 1 s allowed.
 TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
+    using namespace std::chrono_literals;
+    constexpr TimeLimit kWait{0, 600000};
     const Bytes& first = kGoodAddress;
     const Bytes& second = kSecondAddress;
     const Entries truncated = {"192.0.2.1"};
@@ -247,6 +252,7 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
         const char* what;
         std::vector<StreamScript> streams;
         Entries addresses;
+        std::chrono::milliseconds datagramDelay{0};  // before the truncated reply
     };
     const Row rows[] = {
         {"the whole reply", {whole}, {"192.0.2.1", "192.0.2.2"}},
@@ -264,11 +270,21 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
          {[&](const Bytes& q) -> std::optional<Bytes> { return Framed(Changed(Reply(q, {first, second}), 1, q[1] ^ 1)); }},
          truncated},
         {"silent until the wait runs out", {[](const Bytes&) { return std::nullopt; }}, truncated},
+        {"silent, after a datagram that came late: the query's deadline ends both",
+         {[](const Bytes&) { return std::nullopt; }}, truncated, 550ms},
+        {"the whole reply, a byte every 50 ms: cut off at the deadline",
+         {[&](const Bytes& q) -> std::optional<StreamReply> { return StreamReply{Framed(Reply(q, {first, second})), 50ms}; }},
+         truncated},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        ScriptedServer server({Truncated({first, second}, 1), Answer({kGoodExchanger})}, row.streams);
-        Lookup lookup(server);
+        const Script late = [&](const Bytes& q) {
+            std::vector<Datagram> datagrams = Truncated({first, second}, 1)(q);
+            datagrams[0].delay = row.datagramDelay;
+            return datagrams;
+        };
+        ScriptedServer server({late, Answer({kGoodExchanger})}, row.streams);
+        Lookup lookup(server, "querka.test", kWait);
         EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});

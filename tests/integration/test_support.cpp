@@ -157,6 +157,7 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamSc
 ScriptedServer::~ScriptedServer() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    for (std::thread& t : tricklers_) t.join();
     for (int s : sockets_) {
         if (s >= 0) close(s);
     }
@@ -197,14 +198,26 @@ void ScriptedServer::ServeStream() {
         index = streamQueries_.size();
         streamQueries_.push_back(query);
     }
-    std::optional<Bytes> answer;
+    std::optional<StreamReply> answer;
     if (index < streams_.size()) answer = streams_[index](query);
     if (!answer) {
         held_.push_back(connection);
         return;
     }
-    send(connection, answer->data(), answer->size(), MSG_NOSIGNAL);
-    close(connection);
+    if (answer->pace.count() == 0) {
+        send(connection, answer->bytes.data(), answer->bytes.size(), MSG_NOSIGNAL);
+        close(connection);
+        return;
+    }
+    // On a thread of its own, so that the datagrams are served meanwhile; it
+    // ends when the bytes do, when the peer has gone, or with the server.
+    tricklers_.emplace_back([this, connection, reply = *answer] {
+        for (std::uint8_t byte : reply.bytes) {
+            if (stop_ || send(connection, &byte, 1, MSG_NOSIGNAL) != 1) break;
+            std::this_thread::sleep_for(reply.pace);
+        }
+        close(connection);
+    });
 }
 
 std::vector<Bytes> ScriptedServer::Queries() const {
@@ -244,6 +257,7 @@ void ScriptedServer::Serve() {
             datagrams.push_back({Reply(query, {})});
         }
         for (const Datagram& d : datagrams) {
+            std::this_thread::sleep_for(d.delay);
             sendto(sockets_[static_cast<int>(d.from)], d.bytes.data(), d.bytes.size(), 0,
                    reinterpret_cast<const sockaddr*>(&from), fromLength);
         }

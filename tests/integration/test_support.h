@@ -4,12 +4,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dns/lookup_command.h"
@@ -53,12 +55,21 @@ enum class Sender {
 struct Datagram {
     Bytes bytes;
     Sender from = Sender::Server;
+    // Sent this long after the datagram before it (or the query).
+    std::chrono::milliseconds delay{0};
 };
 // What to send for one query; no datagram is silence.
 using Script = std::function<std::vector<Datagram>(const Bytes& query)>;
+// What to write on one TCP connection: all at once, or one byte at a time,
+// `pace` apart (until the peer goes away).
+struct StreamReply {
+    StreamReply(Bytes written, std::chrono::milliseconds bytePace = {}) : bytes(std::move(written)), pace(bytePace) {}
+    Bytes bytes;
+    std::chrono::milliseconds pace;
+};
 // What to write on one TCP connection for the query it carried (without its
 // length field), before closing it; nullopt keeps it open and silent.
-using StreamScript = std::function<std::optional<Bytes>(const Bytes& query)>;
+using StreamScript = std::function<std::optional<StreamReply>(const Bytes& query)>;
 
 // Answers the n-th query it receives over UDP with scripts[n], and the query
 // on the n-th TCP connection with streams[n]. After the last script an AAAA
@@ -87,6 +98,7 @@ private:
     int sockets_[3] = {-1, -1, -1};
     int listener_ = -1;
     std::vector<int> held_;  // connections kept open and silent
+    std::vector<std::thread> tricklers_;  // connections written a byte at a time
     bool ready_ = false;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;

@@ -62,10 +62,11 @@ for arch in win64 win32; do
   archive="$a/dist/querka-$version-$arch.zip"
   folder="querka-$version-$arch"
   listing="$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$archive")"
-  expected="$(printf '%s\n' "$folder/Querka.exe" "$folder/querka-cli.exe" "$folder/README.md" "$folder/LICENSE")"
+  expected="$(printf '%s\n' "$folder/Querka.exe" "$folder/querka-cli.exe" "$folder/README.md" "$folder/LICENSE" \
+    "$folder/docs/querka-window.png")"
   [ "$listing" = "$expected" ] || fail "$archive holds:"$'\n'"$listing"
   python3 -m zipfile -e "$archive" "$work/unpacked"
-  for file in README.md LICENSE; do
+  for file in README.md LICENSE docs/querka-window.png; do
     cmp -s "$work/unpacked/$folder/$file" "$a/$file" || fail "$folder/$file is not the sources' $file"
   done
   for exe in Querka.exe querka-cli.exe; do
@@ -75,4 +76,9 @@ done
 # The archived Querka.exe of each arch passes the size and imports checks.
 bash "$source/tests/size/check_exe.sh" x86_64-w64-mingw32-objdump "$work/unpacked/querka-$version-win64/Querka.exe" pei-x86-64 release-win64
 bash "$source/tests/size/check_exe.sh" i686-w64-mingw32-objdump "$work/unpacked/querka-$version-win32/Querka.exe" pei-i386 release-win32
-echo "ok   each archive holds its four files in querka-$version-ARCH/, with no build folder in the programs"
+for arch in "win64 x86_64" "win32 i686"; do
+  set -- $arch
+  bash "$source/tests/size/check_imports.sh" "$2-w64-mingw32-objdump" "$source/tests/data/windows_imports.txt" "$2" \
+    "$work/unpacked/querka-$version-$1/Querka.exe" "$work/unpacked/querka-$version-$1/querka-cli.exe"
+done
+echo "ok   each archive holds its five files in querka-$version-ARCH/, with no build folder in the programs"

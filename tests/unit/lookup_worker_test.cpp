@@ -164,7 +164,7 @@ TEST(ExchangeDatagram, SocketThatCannotBeReadFailsTheExchange) {
     net::Socket gone = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_NE(gone, net::kInvalidSocket);
     net::Close(gone);
-    EXPECT_EQ(ExchangeDatagram(state, gone, QueryDeadline(state)), ExchangeResult::Failed);
+    EXPECT_EQ(ExchangeDatagram(state, gone, QueryDeadline(state)), net::Outcome::Failed);
     EXPECT_EQ(state.ReplyLength, 0u);
     EXPECT_TRUE(std::all_of(state.Packet.begin(), state.Packet.end(), [](auto b) { return b == 0; }));
 }
