@@ -55,7 +55,7 @@ TEST(ResolveServer, TakesAddressesAsTypedAndRefusesOtherNumericForms) {
     }
 }
 
-Bytes QueryFor(const char* domain, std::int32_t type) {
+Bytes QueryFor(const char* domain, std::uint16_t type) {
     LookupStateRecord state;
     std::strcpy(state.DomainText.data(), domain);
     EXPECT_TRUE(EncodeQueryName(state));
