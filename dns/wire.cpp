@@ -105,28 +105,31 @@ bool MessageCursor::SkipName() {
     return false;
 }
 
-NameResult MessageCursor::ReadName(WireName& name) {
-    // The message in locals: the stores into the name's bytes below could
-    // otherwise alias the cursor's own members and reload them every byte.
-    const std::uint8_t* const message = message_.data();
-    const std::size_t messageSize = message_.size();
-    std::size_t size = 0;
-    std::size_t p = offset_;
-    std::size_t end = end_;         // in place, the cursor's end; behind a pointer, the message's
-    std::size_t lowest = offset_;   // every pointer must lead before this
+// The one walk over a name: the pointer, length and size rules, and where
+// the name ends in place. In place it reads up to `limit`; behind a pointer,
+// up to the end of the message. At most 255 octets and kMaxNamePointers jumps.
+static NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t limit,
+                    WireName& name, std::size_t& next) {
+    name.Size = 0;
+    std::size_t p = offset;
+    std::size_t lowest = offset;  // every pointer must lead before this
     std::size_t pointers = 0;
-    std::size_t behind = 0;         // where the name ends in place, once a pointer is met
+    bool inPlace = true;
+    std::size_t end = 0;
 
     for (;;) {
-        if (p >= end) return NameResult::PastEnd;
+        if (p >= limit) return NameResult::PastEnd;
         const std::uint8_t b = message[p];
         if (b == 0) break;
         if (IsPointerByte(b)) {
-            if (end - p < 2) return NameResult::PastEnd;
+            if (limit - p < 2) return NameResult::PastEnd;
             const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message[p + 1];
-            if (behind == 0) behind = p + 2;
-            end = messageSize;
-            if (target >= end) return NameResult::PastEnd;
+            if (inPlace) {
+                end = p + 2;
+                inPlace = false;
+                limit = message.size();
+            }
+            if (target >= limit) return NameResult::PastEnd;
             if (target >= lowest || ++pointers > kMaxNamePointers) {
                 return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
             }
@@ -135,22 +138,25 @@ NameResult MessageCursor::ReadName(WireName& name) {
             continue;
         }
         if (b > kMaxLabelLength) return NameResult::Broken;
-        if (end - p - 1 < b) return NameResult::PastEnd;
+        if (limit - p - 1 < b) return NameResult::PastEnd;
         // The label, and the closing zero still to come.
-        if (size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
-        std::uint8_t* const octets = name.Octets.data() + size;
-        std::uint8_t* const folded = name.Folded.data() + size;
-        for (std::size_t i = 0; i <= b; ++i) {
-            const std::uint8_t c = message[p + i];
-            octets[i] = c;
-            folded[i] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
+        if (name.Size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
+        for (std::size_t i = p; i <= p + b; ++i, ++name.Size) {
+            const std::uint8_t c = message[i];
+            name.Octets[name.Size] = c;
+            name.Folded[name.Size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
         }
-        size += 1 + std::size_t{b};
         p += 1 + std::size_t{b};
     }
-    name.Size = size;
-    offset_ = behind == 0 ? p + 1 : behind;
+    next = inPlace ? p + 1 : end;
     return NameResult::Ok;
+}
+
+NameResult MessageCursor::ReadName(WireName& name) {
+    std::size_t next = 0;
+    const NameResult result = WalkName(message_, offset_, end_, name, next);
+    if (result == NameResult::Ok) offset_ = next;
+    return result;
 }
 
 bool MessageCursor::Within(std::size_t length, MessageCursor& part) const {
