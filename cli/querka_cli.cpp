@@ -11,6 +11,7 @@
 #include "cli/querka_cli.h"
 #include "dns/lookup_command.h"
 #include "dns/lookup_worker.h"
+#include "dns/result_format.h"
 #include "net/net.h"
 #include "dns/system_dns.h"
 #include "dns/text_panel.h"
@@ -49,9 +50,12 @@ class ConsolePanel : public querka::TextPanel {
 public:
     querka::cli::FoundResults Kept;
 
+    // One reading of the clock for both outputs: the JSON's expires is the
+    // text's Expires to the second.
     void Found(const querka::Finding& finding) override {
-        querka::cli::Keep(finding, querka::CalendarNow(), Kept);
-        ResultPanel::Found(finding);
+        const querka::CalendarTime now = querka::CalendarNow();
+        querka::cli::Keep(finding, now, Kept);
+        querka::ShowFinding(finding, now, *this);
     }
     void ClearResults() override {
         Kept = {};

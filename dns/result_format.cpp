@@ -36,9 +36,8 @@ private:
     char* out_ = text_;
 };
 
-void ShowExpires(std::uint32_t ttl, ResultPanel& panel) {
+void ShowExpires(CalendarTime now, std::uint32_t ttl, ResultPanel& panel) {
     char text[kExpiresTextSize] = "";
-    const CalendarTime now = CalendarNow();
     if (now != -1) FormatExpires(now + ttl, text);
     panel.SetField(ExpiresField, text);
 }
@@ -53,11 +52,11 @@ void FormatExpires(CalendarTime when, char (&text)[kExpiresTextSize]) {
     if (std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local) != 24) text[0] = '\0';
 }
 
-void ShowFinding(const Finding& finding, ResultPanel& panel) {
+void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel) {
     EntryText entry;
     switch (finding.Kind) {
     case FindingKind::Address:
-        ShowExpires(finding.Ttl, panel);
+        ShowExpires(now, finding.Ttl, panel);
         entry.PutAddress(finding.Address);
         panel.AppendEntry(IpAddressesList, entry.Text());
         break;

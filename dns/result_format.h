@@ -18,14 +18,16 @@ inline constexpr std::size_t kExpiresTextSize = 32;
 // time cannot be had.
 void FormatExpires(CalendarTime when, char (&text)[kExpiresTextSize]);
 
-// Shows one finding through the panel's text operations:
+// Shows one finding, met at calendar time `now`, through the panel's text
+// operations:
 // - Address: an entry in IP Addresses ("192.0.2.1", "2001:db8::1"), and
-//   Expires set to now plus its TTL: Expires follows the last address shown;
+//   Expires set to `now` plus its TTL (empty when `now` is -1, a clock that
+//   could not be read): Expires follows the last address shown;
 // - MailExchanger: an entry in MX Servers, "name (Preference 10)";
 // - Alias: an entry in Alias Names;
 // - NameServer: an entry in Name Servers, "name", "name (192.0.2.1)" or
 //   "name (192.0.2.1, 2001:db8::1)";
 // - Mailbox: NS Admin.
-void ShowFinding(const Finding& finding, ResultPanel& panel);
+void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel);
 
 }  // namespace querka

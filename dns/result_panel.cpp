@@ -4,6 +4,6 @@
 
 namespace querka {
 
-void ResultPanel::Found(const Finding& finding) { ShowFinding(finding, *this); }
+void ResultPanel::Found(const Finding& finding) { ShowFinding(finding, CalendarNow(), *this); }
 
 }  // namespace querka

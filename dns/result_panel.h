@@ -27,8 +27,9 @@ inline constexpr std::size_t kFieldCount = 2;
 class ResultPanel : public FindingSink {
 public:
     // Shows what a reply held through the text operations below
-    // (ShowFinding). A panel that keeps the findings themselves, such as the
-    // console's structured output, may take them here as well.
+    // (ShowFinding, with the clock read now). A panel that keeps the findings
+    // themselves, such as the console's structured output, takes them here
+    // and shows them with ShowFinding at the same reading of the clock.
     void Found(const Finding& finding) override;
 
 

@@ -29,6 +29,53 @@ void AppendLabelByte(NameText& text, std::size_t& out, std::uint8_t c, bool plai
 // Each byte of a name gives at most four characters: any name fits the text.
 static_assert(kNameTextSize >= 4 * (kMaxNameOctets - 1) + 1);
 
+// The one walk over a name: the pointer, length and size rules, and where
+// the name ends in place. In place it reads up to `limit`; behind a pointer,
+// up to the end of the message. At most 255 octets and kMaxNamePointers jumps.
+NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t limit,
+               WireName& name, std::size_t& next) {
+    name.Size = 0;
+    std::size_t p = offset;
+    std::size_t lowest = offset;  // every pointer must lead before this
+    std::size_t pointers = 0;
+    bool inPlace = true;
+    std::size_t end = 0;
+
+    for (;;) {
+        if (p >= limit) return NameResult::PastEnd;
+        const std::uint8_t b = message[p];
+        if (b == 0) break;
+        if (IsPointerByte(b)) {
+            if (limit - p < 2) return NameResult::PastEnd;
+            const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message[p + 1];
+            if (inPlace) {
+                end = p + 2;
+                inPlace = false;
+                limit = message.size();
+            }
+            if (target >= limit) return NameResult::PastEnd;
+            if (target >= lowest || ++pointers > kMaxNamePointers) {
+                return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
+            }
+            lowest = target;
+            p = target;
+            continue;
+        }
+        if (b > kMaxLabelLength) return NameResult::Broken;
+        if (limit - p - 1 < b) return NameResult::PastEnd;
+        // The label, and the closing zero still to come.
+        if (name.Size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
+        for (std::size_t i = p; i <= p + b; ++i, ++name.Size) {
+            const std::uint8_t c = message[i];
+            name.Octets[name.Size] = c;
+            name.Folded[name.Size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
+        }
+        p += 1 + std::size_t{b};
+    }
+    next = inPlace ? p + 1 : end;
+    return NameResult::Ok;
+}
+
 }  // namespace
 
 bool SameName(const WireName& a, const WireName& b) {
@@ -55,12 +102,6 @@ std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
 bool MessageCursor::Skip(std::size_t count) {
     if (count > Remaining()) return false;
     offset_ += count;
-    return true;
-}
-
-bool MessageCursor::ReadU8(std::uint8_t& value) {
-    if (Remaining() < 1) return false;
-    value = message_[offset_++];
     return true;
 }
 
@@ -103,53 +144,6 @@ bool MessageCursor::SkipName() {
         p += 1 + std::size_t{b};
     }
     return false;
-}
-
-// The one walk over a name: the pointer, length and size rules, and where
-// the name ends in place. In place it reads up to `limit`; behind a pointer,
-// up to the end of the message. At most 255 octets and kMaxNamePointers jumps.
-static NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t limit,
-                    WireName& name, std::size_t& next) {
-    name.Size = 0;
-    std::size_t p = offset;
-    std::size_t lowest = offset;  // every pointer must lead before this
-    std::size_t pointers = 0;
-    bool inPlace = true;
-    std::size_t end = 0;
-
-    for (;;) {
-        if (p >= limit) return NameResult::PastEnd;
-        const std::uint8_t b = message[p];
-        if (b == 0) break;
-        if (IsPointerByte(b)) {
-            if (limit - p < 2) return NameResult::PastEnd;
-            const std::size_t target = (std::size_t{b & 0x3Fu} << 8) | message[p + 1];
-            if (inPlace) {
-                end = p + 2;
-                inPlace = false;
-                limit = message.size();
-            }
-            if (target >= limit) return NameResult::PastEnd;
-            if (target >= lowest || ++pointers > kMaxNamePointers) {
-                return NameResult::Broken;  // forward, to itself, into a loop, or too long a chain
-            }
-            lowest = target;
-            p = target;
-            continue;
-        }
-        if (b > kMaxLabelLength) return NameResult::Broken;
-        if (limit - p - 1 < b) return NameResult::PastEnd;
-        // The label, and the closing zero still to come.
-        if (name.Size + 1 + b + 1 > kMaxNameOctets) return NameResult::Broken;
-        for (std::size_t i = p; i <= p + b; ++i, ++name.Size) {
-            const std::uint8_t c = message[i];
-            name.Octets[name.Size] = c;
-            name.Folded[name.Size] = static_cast<std::uint8_t>(FoldAsciiCase(static_cast<char>(c)));
-        }
-        p += 1 + std::size_t{b};
-    }
-    next = inPlace ? p + 1 : end;
-    return NameResult::Ok;
 }
 
 NameResult MessageCursor::ReadName(WireName& name) {

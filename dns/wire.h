@@ -80,7 +80,6 @@ public:
     std::size_t Remaining() const { return offset_ < end_ ? end_ - offset_ : 0; }
 
     bool Skip(std::size_t count);
-    bool ReadU8(std::uint8_t& value);
     bool ReadU16(std::uint16_t& value);
     bool ReadU32(std::uint32_t& value);
     // `count` bytes in place, as a view of the message.

@@ -237,7 +237,7 @@ TEST(ShowFinding, Texts) {
 }
 
 // Expires follows the last address shown, of either family: here the IPv6
-// one of the third reply, whose TTL is the shorter.
+// one, whose TTL is the shorter; a clock that cannot be read empties it.
 class ExpiresOfEitherFamily : public TimeZoneTest {};
 
 TEST_F(ExpiresOfEitherFamily, FollowsTheLastAddress) {
@@ -253,6 +253,9 @@ TEST_F(ExpiresOfEitherFamily, FollowsTheLastAddress) {
     panel.Found(f);
     const std::time_t after = std::time(nullptr);
     EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 60));
+    ShowFinding(f, -1, panel);
+    EXPECT_EQ(panel.Expires, "");
+    EXPECT_EQ(panel.Entries(IpAddressesList).size(), 3u);
 }
 
 }  // namespace
