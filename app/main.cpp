@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 #include "net/net.h"
 #include "res/resource.h"
 

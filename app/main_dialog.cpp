@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include "app/main_window.h"
-#include "dns/lookup_command.h"
-#include "dns/lookup_state.h"
+#include "lookup/lookup_command.h"
+#include "lookup/lookup_state.h"
 #include "net/net.h"
 #include "res/resource.h"
-#include "vendor/about.h"
+#include "about/about.h"
 
 namespace querka {
 

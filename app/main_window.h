@@ -3,8 +3,8 @@
 
 #include <windows.h>
 
-#include "dns/result_panel.h"
-#include "vendor/about.h"
+#include "lookup/result_panel.h"
+#include "about/about.h"
 
 namespace querka {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "dns/system_dns.h"
+#include "system/system_dns.h"
 #include "net/address.h"
 #include "res/resource.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/main_window.h"
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 #include "res/resource.h"
 
 namespace querka {

@@ -13,7 +13,8 @@
 
 #include "dns/query.h"
 #include "dns/reply_reader.h"
-#include "dns/text_panel.h"
+#include "lookup/response_reader.h"
+#include "lookup/text_panel.h"
 #include "support/reply_seed.h"
 
 namespace {

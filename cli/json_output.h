@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "dns/calendar.h"
+#include "system/calendar.h"
 #include "dns/finding.h"
-#include "dns/text_panel.h"
+#include "lookup/text_panel.h"
 #include "net/address.h"
 
 namespace querka::cli {

@@ -9,12 +9,12 @@
 
 #include "cli/json_output.h"
 #include "cli/querka_cli.h"
-#include "dns/lookup_command.h"
-#include "dns/lookup_worker.h"
-#include "dns/result_format.h"
+#include "lookup/lookup_command.h"
+#include "lookup/lookup_worker.h"
+#include "lookup/result_format.h"
 #include "net/net.h"
-#include "dns/system_dns.h"
-#include "dns/text_panel.h"
+#include "system/system_dns.h"
+#include "lookup/text_panel.h"
 #include "text/text.h"
 
 namespace {

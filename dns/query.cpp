@@ -3,7 +3,10 @@
 #include "dns/query.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#include "system/random.h"
 
 namespace querka {
 
@@ -90,6 +93,14 @@ void BuildQuery(LookupStateRecord& state, std::uint16_t type) {
     question[nameLength] = 0;
     PutU16(question + nameLength + 1, type);
     PutU16(question + nameLength + 3, 1);  // QCLASS IN
+}
+
+std::uint16_t RandomQueryId() {
+    std::uint8_t bytes[2] = {};
+    // A guessable ID would let anyone on the path forge replies: no
+    // fallback to a weaker source, ever.
+    if (!SystemRandomBytes(bytes, sizeof bytes)) std::abort();
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
 }  // namespace querka

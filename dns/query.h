@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 
 namespace querka {
 

@@ -6,8 +6,6 @@
 #include <span>
 
 #include "dns/finding.h"
-#include "dns/lookup_state.h"
-#include "dns/result_panel.h"
 
 namespace querka {
 
@@ -22,9 +20,5 @@ inline constexpr std::size_t kMaxAliases = 8;
 // nothing outside it.
 void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, FindingSink& sink);
 
-// Shows the reply in state.Packet[0 .. state.ReplyLength) to the query of
-// state.QueryType: "Results From" and the server's address on the status
-// line, then each finding through panel.Found, then panel.ReplyRead().
-void ResponseReader(LookupStateRecord& state, ResultPanel& panel);
 
 }  // namespace querka

@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
-#include "dns/text_panel.h"
+#include "lookup/response_reader.h"
+#include "lookup/text_panel.h"
 
 namespace {
 

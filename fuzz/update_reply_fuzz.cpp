@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "vendor/update_text.h"
+#include "about/update_text.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "dns/lookup_command.h"
+#include "lookup/lookup_command.h"
 #include "net/net.h"
-#include "dns/text_panel.h"
+#include "lookup/text_panel.h"
 #include "support/dns_message.h"
 #include "support/reply_seed.h"
 

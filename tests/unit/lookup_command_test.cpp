@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "dns/lookup_command.h"
-#include "dns/lookup_worker.h"
-#include "dns/text_panel.h"
+#include "lookup/lookup_command.h"
+#include "lookup/lookup_worker.h"
+#include "lookup/text_panel.h"
 
 namespace querka {
 namespace {

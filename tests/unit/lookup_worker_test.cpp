@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dns/lookup_worker.h"
+#include "lookup/lookup_worker.h"
 #include "dns/query.h"
 #include "support/dns_message.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "dns/reply_reader.h"
-#include "dns/result_format.h"
-#include "dns/text_panel.h"
+#include "lookup/result_format.h"
+#include "lookup/text_panel.h"
 #include "dns/wire.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"

@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
+#include "lookup/response_reader.h"
 #include "dns/wire.h"
-#include "dns/text_panel.h"
+#include "lookup/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
 #include "support/reply_seed.h"

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
-#include "dns/text_panel.h"
+#include "lookup/response_reader.h"
+#include "lookup/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dns/lookup_state.h"
+#include "lookup/lookup_state.h"
 
 // All zero at start: idle, and no wait set before the Lookup command sets one.
 TEST(LookupState, StartsIdleAndZero) {

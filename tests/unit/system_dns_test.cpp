@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dns/system_dns.h"
+#include "system/system_dns.h"
 
 namespace querka {
 namespace {

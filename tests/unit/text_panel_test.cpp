@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "dns/text_panel.h"
+#include "lookup/text_panel.h"
 
 namespace querka {
 namespace {

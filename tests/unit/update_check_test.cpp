@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "querka_version.h"
-#include "vendor/update_check.h"
+#include "about/update_check.h"
 
 namespace {
 

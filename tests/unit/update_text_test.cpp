@@ -4,7 +4,7 @@
 #include <string>
 
 #include "querka_version.h"
-#include "vendor/update_text.h"
+#include "about/update_text.h"
 
 namespace {
 

@@ -1,7 +1,0 @@
-#include "dns/lookup_state.h"
-
-namespace querka {
-
-LookupStateRecord LookupState;
-
-}  // namespace querka

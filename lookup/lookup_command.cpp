@@ -1,0 +1,80 @@
+// The Lookup command: checks the input, empties the results and starts the
+// worker thread.
+#include "lookup/lookup_command.h"
+
+#include "dns/query.h"
+#include "lookup/lookup_worker.h"
+#include "lookup/status_text.h"
+#include "system/idn.h"
+#include "system/thread.h"
+#include "text/text.h"
+
+#include <array>
+#include <new>
+#include <string_view>
+
+namespace querka {
+
+namespace {
+
+struct WorkerArguments {
+    LookupStateRecord* State;
+    ResultPanel* Panel;
+};
+
+void RunWorker(void* parameter) {
+    auto* arguments = static_cast<WorkerArguments*>(parameter);
+    LookupStateRecord& state = *arguments->State;
+    ResultPanel& panel = *arguments->Panel;
+    delete arguments;  // before the worker's last act, which must stay its last
+    LookupWorker(state, panel);
+}
+
+}  // namespace
+
+bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
+    auto* arguments = new (std::nothrow) WorkerArguments{&state, &panel};
+    if (arguments == nullptr) return false;
+    if (!StartDetachedThread(RunWorker, arguments)) {
+        delete arguments;
+        return false;
+    }
+    return true;
+}
+
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel) {
+    LookupCommand(state, panel, LookupOptions{});
+}
+
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options) {
+    // The Domain field in UTF-8: its 255 characters take at most 3 bytes each.
+    std::array<char, kDomainInputSize> input{};
+    const std::size_t length = panel.ReadDomainText(input.data(), input.size());
+    const std::string_view domain = TrimBlanks(std::string_view(input.data(), length));
+    if (domain.empty()) {
+        panel.SetStatus(StatusText(LookupStatus::NoDomain));
+        return;
+    }
+    if (state.LookupInProgress.load(std::memory_order_acquire)) {
+        panel.SetStatus(StatusText(LookupStatus::InProgress));
+        return;
+    }
+    // A name that cannot be converted or that DNS cannot carry starts
+    // nothing; the last results stay.
+    if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
+        !EncodeQueryName(state)) {
+        panel.SetStatus(StatusText(LookupStatus::InvalidDomain));
+        return;
+    }
+    panel.ClearResults();
+    panel.SetStatus(StatusText(LookupStatus::Sending));
+    state.ReplyTimeout = options.ReplyTimeout;
+    state.Outcome = LookupOutcome::NotRun;
+    state.LookupInProgress.store(true, std::memory_order_release);
+    if (!options.StartWorker(state, panel)) {
+        state.LookupInProgress.store(false, std::memory_order_release);
+        panel.SetStatus(StatusText(LookupStatus::LookupFailed));
+    }
+}
+
+}  // namespace querka

@@ -1,0 +1,32 @@
+// The Lookup command: checks the input and starts the worker.
+#pragma once
+
+#include "lookup/lookup_state.h"
+#include "lookup/result_panel.h"
+
+namespace querka {
+
+// Starts LookupWorker(state, panel) on a thread of its own that nothing waits
+// for. False when no thread could be started.
+using WorkerStarter = bool (*)(LookupStateRecord& state, ResultPanel& panel);
+
+// The program's starter: a detached thread.
+bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel);
+
+struct LookupOptions {
+    TimeLimit ReplyTimeout{};                  // 20 seconds per reply
+    WorkerStarter StartWorker = StartWorkerThread;
+};
+
+// Room for the Domain field's text in UTF-8: 255 characters of up to three
+// bytes each (a character outside the BMP is two of the field's characters).
+inline constexpr std::size_t kDomainInputSize = 3 * (kDomainTextSize - 1) + 1;
+
+// Reads the Domain field (UTF-8), trims the blanks around it, turns an
+// international name into A-labels, checks it, clears the results and starts
+// one LookupWorker on a detached thread. Runs on the user-interface thread.
+// `panel` must outlive the worker.
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel);
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options);
+
+}  // namespace querka

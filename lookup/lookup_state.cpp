@@ -1,0 +1,7 @@
+#include "lookup/lookup_state.h"
+
+namespace querka {
+
+LookupStateRecord LookupState;
+
+}  // namespace querka
