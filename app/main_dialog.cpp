@@ -93,6 +93,9 @@ INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case kShowHeldResults:
         ShowHeldResults();
         return 0;
+    case kSetStatusDetail:
+        SetStatusDetail(reinterpret_cast<const char*>(lParam));
+        return 0;
     case WM_CLOSE:
     case WM_DESTROY:
     case WM_QUERYENDSESSION:

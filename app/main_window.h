@@ -27,6 +27,7 @@ public:
     void AppendText(ListId list, const char* text) override;
     void SetField(FieldId field, const char* text) override;
     void SetStatus(const char* text) override;
+    void SetStatusDetail(const char* text) override;
     void ClearResults() override;
     void ReplyRead() override;
     std::size_t ReadDomainText(char* out, std::size_t capacity) override;
@@ -41,6 +42,11 @@ extern WindowPanel Panel;
 // the lists and fields (ShowHeldResults).
 inline constexpr UINT kShowHeldResults = WM_APP;
 void ShowHeldResults();
+
+// Sent to the main window by WindowPanel::SetStatusDetail, with the text in
+// lParam: the status line's tooltip says what came of each query.
+inline constexpr UINT kSetStatusDetail = WM_APP + 1;
+void SetStatusDetail(const char* text);
 
 // Keeps the window handles of the four lists (after MainWindow is set).
 void KeepListWindows(HWND window);

@@ -2,9 +2,9 @@
 #include <windows.h>
 
 #include <array>
-#include <cstdio>
 
 #include "app/main_window.h"
+#include "lookup/status_text.h"
 #include "system/system_dns.h"
 #include "net/address.h"
 #include "res/resource.h"
@@ -23,8 +23,8 @@ void DiscoverNameServer() {
     case NameServerRead::Read:
         break;
     }
-    char status[96];
-    std::snprintf(status, sizeof(status), "Using DNS Server %s", address.data());
+    char status[kStatusTextSize];
+    UsingServerText(address.data(), status, sizeof status);
     Panel.SetStatus(status);
     SetDlgItemTextA(MainWindow, IDC_SERVER, address.data());
 }

@@ -1,7 +1,8 @@
 // The status line: its text centred on as many lines as its height holds,
 // broken at spaces. A text too long even for those lines (an IPv6 address
 // with a zone, the longest there is) ends in "..." where its last line ends,
-// and the tooltip of the status line then shows it whole. The control keeps
+// and the tooltip of the status line then starts with it whole. After a
+// lookup the tooltip also says what came of each query. The control keeps
 // the whole text (WM_GETTEXT reads it) and paints it itself: a label of
 // Windows has no "..." for the last of several lines, and cuts what goes
 // past its edges mid-character, without a sign.
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
+#include <tuple>
 
 #include "app/main_window.h"
 #include "res/resource.h"
@@ -27,6 +30,9 @@ constexpr std::size_t kStatusTextSize = 256;
 constexpr std::size_t kMostStatusLines = 4;
 
 HWND StatusToolTip = nullptr;
+// What the last lookup found of each of its queries; empty before the first
+// and from the start of each lookup.
+std::array<char, 256> StatusDetail{};
 
 struct StatusLayout {
     std::array<char, kStatusTextSize> Text{};
@@ -86,8 +92,9 @@ void Paint(HWND status, HDC dc) {
     RestoreDC(dc, saved);
 }
 
-// The tooltip shows the whole text when the line shows it shortened, and
-// nothing (no tooltip) when it shows it whole.
+// The tooltip: the whole text when the line shows it shortened, then the
+// per-query lines of the last lookup; nothing (no tooltip) when there is
+// neither.
 void UpdateTip(HWND status) {
     HDC dc = GetDC(status);
     const int saved = SaveDC(dc);
@@ -96,11 +103,18 @@ void UpdateTip(HWND status) {
     RestoreDC(dc, saved);
     ReleaseDC(status, dc);
 
+    std::array<char, kStatusTextSize + 2 + std::tuple_size_v<decltype(StatusDetail)>> tip{};
+    const std::string_view whole = layout.Broken.Whole ? std::string_view() : layout.Text.data();
+    const std::string_view detail = StatusDetail.data();
+    std::snprintf(tip.data(), tip.size(), "%.*s%s%.*s", static_cast<int>(whole.size()), whole.data(),
+                  !whole.empty() && !detail.empty() ? "\r\n" : "", static_cast<int>(detail.size()),
+                  detail.data());
+
     TTTOOLINFOA tool{};
     tool.cbSize = sizeof(tool);
     tool.hwnd = GetParent(status);
     tool.uId = IDC_STATUS;
-    tool.lpszText = layout.Broken.Whole ? const_cast<char*>("") : layout.Text.data();
+    tool.lpszText = tip.data();
     SendMessageA(StatusToolTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
@@ -137,6 +151,11 @@ LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
+void SetStatusDetail(const char* text) {
+    std::snprintf(StatusDetail.data(), StatusDetail.size(), "%s", text);
+    UpdateTip(GetDlgItem(MainWindow, IDC_STATUS));
+}
+
 void SetUpStatusLine(HWND window, HWND toolTip) {
     HWND status = GetDlgItem(window, IDC_STATUS);
     StatusToolTip = toolTip;
@@ -151,6 +170,10 @@ void SetUpStatusLine(HWND window, HWND toolTip) {
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&tool.rect), 2);
     tool.lpszText = const_cast<char*>("");
     SendMessageA(toolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    // A width makes the tooltip break its text at "\r\n", one query a line.
+    HDC dc = GetDC(window);
+    SendMessageA(toolTip, TTM_SETMAXTIPWIDTH, 0, MulDiv(480, GetDeviceCaps(dc, LOGPIXELSY), 96));
+    ReleaseDC(window, dc);
     SetWindowSubclass(status, StatusLineProc, kStatusSubclass, 0);
     UpdateTip(status);  // discovery has set the text already
 }

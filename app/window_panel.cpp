@@ -116,8 +116,13 @@ void WindowPanel::SetStatus(const char* text) {
     SetDlgItemTextA(MainWindow, IDC_STATUS, text);
 }
 
+void WindowPanel::SetStatusDetail(const char* text) {
+    SendMessageA(MainWindow, kSetStatusDetail, 0, reinterpret_cast<LPARAM>(text));
+}
+
 // Lists and fields that are empty already are left as they are.
 void WindowPanel::ClearResults() {
+    querka::SetStatusDetail("");
     for (ListId list : ClearOrder) {
         if (GetWindowTextLengthA(ListWindows[list]) != 0) SetListText(ListWindows[list], nullptr);
     }
@@ -155,8 +160,8 @@ void ShowHeldResults() {
 // page, a character outside it would arrive as "?".
 std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
-    wchar_t text[kDomainTextSize];  // 255 characters and the zero
-    int length = GetDlgItemTextW(MainWindow, IDC_DOMAIN, text, static_cast<int>(kDomainTextSize));
+    wchar_t text[kFieldTextSize];  // 255 characters and the zero
+    int length = GetDlgItemTextW(MainWindow, IDC_DOMAIN, text, static_cast<int>(kFieldTextSize));
     int bound = capacity - 1 > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity - 1);
     int n = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, out, bound, nullptr, nullptr) : 0;
     out[n] = '\0';

@@ -13,7 +13,8 @@
 
 #include "dns/query.h"
 #include "dns/reply_reader.h"
-#include "lookup/response_reader.h"
+#include "lookup/lookup_state.h"
+#include "lookup/show_reply.h"
 #include "lookup/text_panel.h"
 #include "support/reply_seed.h"
 
@@ -37,7 +38,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using querka::LookupStateRecord;
 
 // A panel that drops everything: what remains is the reader's own work.
 class NullPanel : public querka::ResultPanel {
@@ -66,26 +66,35 @@ ReplySeed LoadSeed(const char* name) {
     return seed;
 }
 
-// The state as the worker leaves it when the reply has arrived.
-void Receive(LookupStateRecord& state, const ReplySeed& seed) {
-    std::memset(state.Packet.data(), 0, querka::kPacketSize);
-    std::memcpy(state.Packet.data(), seed.reply.data(), seed.reply.size());
-    state.ReplyLength = seed.reply.size();
-    state.QueryType = seed.queryType;
-    state.QueryLength = seed.queryLength;
-    state.ServerAddress = querka::net::IPv4Address(0x7F000035);
+// A query's reply buffer as the worker leaves it when the reply has arrived.
+struct Received {
+    querka::PacketBuffer packet;
+    std::size_t length = 0;
+    std::uint16_t queryType = 0;
+};
+
+void Receive(Received& received, const ReplySeed& seed) {
+    std::memset(received.packet.data(), 0, querka::kPacketSize);
+    std::memcpy(received.packet.data(), seed.reply.data(), seed.reply.size());
+    received.length = seed.reply.size();
+    received.queryType = seed.queryType;
+}
+
+void Show(const Received& received, querka::ResultPanel& panel) {
+    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035),
+                      std::span(received.packet.data(), received.length), received.queryType);
 }
 
 // Reads the same reply each round: the reader leaves the buffer as it is.
 template <typename Panel>
 void ReadReply(benchmark::State& run, const char* seedName) {
     const ReplySeed seed = LoadSeed(seedName);
-    static LookupStateRecord state;
-    Receive(state, seed);
+    static Received received;
+    Receive(received, seed);
     Panel panel;
     for (auto _ : run) {
-        querka::ResponseReader(state, panel);
-        benchmark::DoNotOptimize(state.Packet.data());
+        Show(received, panel);
+        benchmark::DoNotOptimize(received.packet.data());
         if constexpr (std::is_same_v<Panel, querka::TextPanel>) panel.ClearResults();
     }
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * seed.reply.size()));
@@ -109,23 +118,23 @@ void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
 }
 
 void BM_BuildQuery(benchmark::State& run, const char* domain, std::uint16_t type) {
-    static LookupStateRecord state;
-    std::snprintf(state.DomainText.data(), state.DomainText.size(), "%s", domain);
-    if (!querka::EncodeQueryName(state)) {
+    querka::QueryName name{};
+    if (!querka::EncodeQueryName(domain, name)) {
         run.SkipWithError("name refused");
         return;
     }
+    querka::QueryFrame frame;
     for (auto _ : run) {
-        querka::BuildQuery(state, type);
-        benchmark::DoNotOptimize(state.Packet.data());
+        // With its ID, as the worker builds each query.
+        querka::BuildQuery(name, type, querka::RandomQueryId(), frame);
+        benchmark::DoNotOptimize(frame.Bytes.data());
     }
 }
 
 void BM_EncodeQueryName(benchmark::State& run) {
-    static LookupStateRecord state;
-    std::snprintf(state.DomainText.data(), state.DomainText.size(), "%s", "www.example.com");
+    querka::QueryName name{};
     for (auto _ : run) {
-        benchmark::DoNotOptimize(querka::EncodeQueryName(state));
+        benchmark::DoNotOptimize(querka::EncodeQueryName("www.example.com", name));
     }
 }
 
@@ -157,13 +166,13 @@ bool ReaderAllocatesNothing() {
     bool ok = true;
     for (const char* name : {"full_512", "a_glue", "mx", "soa", "aaaa", "hostile_ns", "hostile_a"}) {
         const ReplySeed seed = LoadSeed(name);
-        static LookupStateRecord state;
+        static Received received;
         NullPanel panel;
-        Receive(state, seed);
-        querka::ResponseReader(state, panel);  // first call: the time zone is loaded
-        Receive(state, seed);
+        Receive(received, seed);
+        Show(received, panel);  // first call: the time zone is loaded
+        Receive(received, seed);
         const std::size_t before = g_allocations.load();
-        querka::ResponseReader(state, panel);
+        Show(received, panel);
         const std::size_t taken = g_allocations.load() - before;
         std::printf("heap allocations reading %s (%zu bytes): %zu\n", name, seed.reply.size(),
                     taken);

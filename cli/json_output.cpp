@@ -1,5 +1,7 @@
 #include "cli/json_output.h"
 
+#include "lookup/status_text.h"
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -85,6 +87,21 @@ const char* OutcomeName(JsonOutcome outcome) {
     return "no-reply";
 }
 
+std::string ResponseCodeString(unsigned code) {
+    char text[16];
+    return std::string(text, ResponseCodeText(code, text, sizeof text));
+}
+
+const char* QueryOutcomeName(QueryOutcome outcome) {
+    switch (outcome) {
+    case QueryOutcome::Reply: return "reply";
+    case QueryOutcome::Error: return "error";
+    case QueryOutcome::NoReply: return "no-reply";
+    case QueryOutcome::NotSent: break;
+    }
+    return "not-sent";
+}
+
 }  // namespace
 
 void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
@@ -108,13 +125,6 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
         results.NsAdmin = finding.Name;
         break;
     }
-}
-
-const char* ResponseCodeName(unsigned code) {
-    static constexpr std::array<const char*, 11> kNames = {
-        "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
-        "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE"};
-    return code < kNames.size() ? kNames[code] : nullptr;
 }
 
 std::optional<std::string> IsoLocalTime(CalendarTime when) {
@@ -176,10 +186,8 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
     out += ",\"rcode\":";
     if (!lookup.ResponseCode) {
         out += "null";
-    } else if (const char* name = ResponseCodeName(*lookup.ResponseCode)) {
-        AppendJsonString(out, name);
     } else {
-        AppendJsonString(out, "RCODE" + std::to_string(*lookup.ResponseCode));
+        AppendJsonString(out, ResponseCodeString(*lookup.ResponseCode));
     }
     std::optional<std::string> expires;
     if (found.Ttl && found.FoundAt != -1) expires = IsoLocalTime(found.FoundAt + *found.Ttl);
@@ -215,6 +223,30 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
         AppendJsonString(out, found.NameServers[i].Name);
         out += ",\"addresses\":";
         AppendStringArray(out, AddressTexts(found.NameServers[i].Addresses));
+        out += '}';
+    }
+    out += "],\"elapsed_ms\":";
+    out += lookup.ElapsedMilliseconds ? std::to_string(*lookup.ElapsedMilliseconds) : "null";
+    out += ",\"queries\":[";
+    for (std::size_t i = 0; i < lookup.Queries.size(); ++i) {
+        const QueryRecord& query = lookup.Queries[i];
+        const bool answered = query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
+        if (i != 0) out += ',';
+        out += "{\"type\":";
+        AppendJsonString(out, QueryTypeName(query.Type));
+        out += ",\"outcome\":";
+        AppendJsonString(out, QueryOutcomeName(query.Outcome));
+        out += ",\"rcode\":";
+        if (answered) {
+            AppendJsonString(out, ResponseCodeString(query.ResponseCode));
+        } else {
+            out += "null";
+        }
+        out += ",\"ms\":";
+        out += answered && query.Milliseconds >= 0 ? std::to_string(query.Milliseconds) : "null";
+        out += ",\"sends\":" + std::to_string(query.Sends);
+        out += ",\"tcp\":";
+        out += query.Tcp ? "true" : "false";
         out += '}';
     }
     out += "],\"messages\":[";

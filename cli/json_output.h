@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "system/calendar.h"
 #include "dns/finding.h"
+#include "lookup/lookup_state.h"
 #include "lookup/text_panel.h"
 #include "net/address.h"
 
@@ -40,10 +42,6 @@ struct FoundResults {
 // Keeps one finding, found at calendar time `now`.
 void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
 
-// The name of a DNS response code (RFC 1035 4.1.1, RFC 2136 2.2), or null for
-// a code that has none.
-const char* ResponseCodeName(unsigned code);
-
 // The local time at `when` in ISO 8601 with its offset from UTC,
 // "2026-12-16T04:01:12+01:00"; nothing when the local time cannot be had or
 // its year has other than four digits (the window's Expires stays empty then).
@@ -63,6 +61,8 @@ struct JsonLookup {
     std::string_view Status;
     JsonOutcome Outcome = JsonOutcome::NoReply;
     std::optional<unsigned> ResponseCode;  // of the address query's reply
+    std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
+    std::span<const QueryRecord> Queries;  // in the order they were planned
 };
 
 // The document on one line, with the newline at its end: the lookup, what its

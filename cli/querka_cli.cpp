@@ -1,7 +1,9 @@
 // querka-cli DOMAIN [SERVER]: one lookup, the same as the window's, printed
 // to the console. The lookup runs on the calling thread, so the program waits
 // for replies in the worker's own blocking wait and uses no CPU meanwhile.
+#include <algorithm>
 #include <array>
+#include <span>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_worker.h"
 #include "lookup/result_format.h"
+#include "lookup/status_text.h"
 #include "net/net.h"
 #include "system/system_dns.h"
 #include "lookup/text_panel.h"
@@ -73,10 +76,21 @@ bool RunWorkerHere(querka::LookupStateRecord& state, querka::ResultPanel& panel)
     return true;
 }
 
-// A DNS response code as the error line names it.
-std::string ResponseCodeText(unsigned code) {
-    const char* name = querka::cli::ResponseCodeName(code);
-    return name != nullptr ? name : "response code " + std::to_string(code);
+// What a lookup's outcome becomes: the exit status and the JSON outcome. A
+// lookup that never ran had its name refused by the Lookup command.
+struct OutcomeRow {
+    int exitStatus;
+    querka::cli::JsonOutcome json;
+};
+
+OutcomeRow RowOf(querka::LookupOutcome outcome) {
+    switch (outcome) {
+    case querka::LookupOutcome::ReplyRead: return {kExitReplyRead, querka::cli::JsonOutcome::Reply};
+    case querka::LookupOutcome::ErrorAnswered: return {kExitAnsweredError, querka::cli::JsonOutcome::Error};
+    case querka::LookupOutcome::NoReply: return {kExitNoReply, querka::cli::JsonOutcome::NoReply};
+    case querka::LookupOutcome::NotRun: break;
+    }
+    return {kExitAnsweredError, querka::cli::JsonOutcome::Error};
 }
 
 int UsageError(const std::string& reason) {
@@ -119,26 +133,20 @@ std::string DomainAsRead(ConsolePanel& panel) {
     return std::string(querka::TrimBlanks(std::string_view(input.data(), length)));
 }
 
-// The JSON document of the lookup that ends with `exitStatus`. A lookup
-// that never started (no server known, or a domain refused) has no server
-// address; a reply read answered the address query with NOERROR.
-void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state, int exitStatus) {
+// The JSON document of the lookup. A lookup that never started (no server
+// known, or a domain refused) has no server address; a reply read answered
+// the address query with NOERROR.
+void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
     querka::cli::JsonLookup lookup;
     const std::string domain = DomainAsRead(panel);
     lookup.Domain = domain;
     lookup.Server = state.ServerAddress;
     lookup.Status = panel.Status;
-    switch (exitStatus) {
-    case kExitReplyRead:
-        lookup.Outcome = querka::cli::JsonOutcome::Reply;
-        lookup.ResponseCode = 0;
-        break;
-    case kExitAnsweredError:
-        lookup.Outcome = querka::cli::JsonOutcome::Error;
-        if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
-        break;
-    default: lookup.Outcome = querka::cli::JsonOutcome::NoReply; break;
-    }
+    lookup.Outcome = RowOf(state.Outcome).json;
+    if (state.Outcome == querka::LookupOutcome::ReplyRead) lookup.ResponseCode = 0;
+    if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
+    if (state.ElapsedMilliseconds >= 0) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
+    lookup.Queries = std::span(state.Queries.data(), std::min(state.QueryCount, querka::kMaxQueries));
     WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));
 }
 
@@ -180,13 +188,14 @@ int Run(int argc, char** argv) {
     if (count == 2) {
         panel.ServerInput = operands[1];
     } else {
-        std::array<char, querka::kDomainTextSize> server{};
+        std::array<char, querka::kFieldTextSize> server{};
         panel.ServerInput.assign(server.data(), querka::SystemNameServer(server.data(), server.size()));
         if (panel.ServerInput.empty()) {
             std::fputs(kNoServerMessage, stderr);
             querka::net::Cleanup();
-            if (json) PrintJson(panel, state, kExitNoReply);
-            return kExitNoReply;
+            state.Outcome = querka::LookupOutcome::NoReply;
+            if (json) PrintJson(panel, state);
+            return RowOf(state.Outcome).exitStatus;
         }
     }
 
@@ -195,23 +204,15 @@ int Run(int argc, char** argv) {
     querka::LookupCommand(state, panel, options);
     querka::net::Cleanup();
 
-    // The Lookup command refused the name when no worker ran: it is empty
-    // or DNS cannot carry it.
-    int exitStatus = kExitAnsweredError;
-    switch (state.Outcome) {
-    case querka::LookupOutcome::ReplyRead: exitStatus = kExitReplyRead; break;
-    case querka::LookupOutcome::ErrorAnswered: exitStatus = kExitAnsweredError; break;
-    case querka::LookupOutcome::NoReply: exitStatus = kExitNoReply; break;
-    case querka::LookupOutcome::NotRun: break;
-    }
     if (json) {
-        PrintJson(panel, state, exitStatus);
+        PrintJson(panel, state);
     } else {
         PrintResults(panel);
     }
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) {
-        std::fprintf(stderr, "querka-cli: the server answered %s\n",
-                     ResponseCodeText(state.ResponseCode).c_str());
+        char code[16];
+        querka::ResponseCodeText(state.ResponseCode, code, sizeof code);
+        std::fprintf(stderr, "querka-cli: the server answered %s\n", code);
     }
-    return exitStatus;
+    return RowOf(state.Outcome).exitStatus;
 }

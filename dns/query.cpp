@@ -1,5 +1,5 @@
 // The query message: the Domain field's text in label form and the question
-// laid into the packet buffer.
+// built from it.
 #include "dns/query.h"
 
 #include <algorithm>
@@ -10,17 +10,16 @@
 
 namespace querka {
 
-bool EncodeQueryName(LookupStateRecord& state) {
+bool EncodeQueryName(std::string_view text, QueryName& encoded) {
     // The Domain field holds at most 255 characters; never read past them.
-    const char* text = state.DomainText.data();
-    const std::size_t n = ::strnlen(text, kDomainTextSize - 1);
+    const std::size_t n = std::min(text.size(), kMaxNameOctets);
     if (n == 0) {
         return false;
     }
 
-    std::array<std::uint8_t, kEncodedNameSize> name{};
+    QueryName name{};
     if (n == 1 && text[0] == '.') {
-        state.EncodedName = name;  // the root name: the single byte 00
+        encoded = name;  // the root name: the single byte 00
         return true;
     }
 
@@ -46,13 +45,11 @@ bool EncodeQueryName(LookupStateRecord& state) {
         }
     }
     name[pos] = 0;
-    state.EncodedName = name;
+    encoded = name;
     return true;
 }
 
 namespace {
-
-constexpr std::size_t kLengthFieldSize = 2;  // in front of the message, not sent
 
 void PutU16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 8);
@@ -61,39 +58,31 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 
 }  // namespace
 
-void BuildQuery(LookupStateRecord& state, std::uint16_t type) {
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame) {
     // A name from EncodeQueryName ends at its first zero byte, at most 255
     // bytes in; the bound only keeps a stray buffer from being overrun.
-    const std::size_t nameLength =
-        std::min<std::size_t>(::strnlen(reinterpret_cast<const char*>(state.EncodedName.data()),
-                                        kEncodedNameSize),
-                              kEncodedNameSize - 1);
-    const auto length = static_cast<std::uint16_t>(nameLength + 17);
-    // A fresh random ID for every query, never a counter or the clock: with
-    // a port that is also the system's choice, an off-path sender cannot
-    // guess both and slip a forged reply in ahead of the real one.
-    const std::uint16_t id = RandomQueryId();
+    const std::size_t nameLength = std::min<std::size_t>(
+        ::strnlen(reinterpret_cast<const char*>(name.data()), kEncodedNameSize), kMaxNameOctets - 1);
+    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 1 + 4);
 
-    state.QueryType = type;
-    state.QueryLength = length;
-    state.QueryId = id;
+    frame.Bytes.fill(0);
+    frame.Length = length;
+    PutU16(frame.Bytes.data(), length);
 
-    std::uint8_t* frame = state.Packet.data();
-    std::memset(frame, 0, 256);
-    std::memcpy(frame, &length, sizeof length);  // the machine's own byte order
-
-    std::uint8_t* message = frame + kLengthFieldSize;
-    PutU16(message, id);
+    std::uint8_t* message = frame.Bytes.data() + kLengthFieldSize;
     message[2] = 0x01;  // RD
     message[3] = 0x00;
     PutU16(message + 4, 1);  // QDCOUNT; ANCOUNT, NSCOUNT and ARCOUNT stay 0
 
     std::uint8_t* question = message + kHeaderSize;
-    std::memcpy(question, state.EncodedName.data(), nameLength);
+    std::memcpy(question, name.data(), nameLength);
     question[nameLength] = 0;
     PutU16(question + nameLength + 1, type);
     PutU16(question + nameLength + 3, 1);  // QCLASS IN
+    SetQueryId(frame, id);
 }
+
+void SetQueryId(QueryFrame& frame, std::uint16_t id) { PutU16(frame.Bytes.data() + kLengthFieldSize, id); }
 
 std::uint16_t RandomQueryId() {
     std::uint8_t bytes[2] = {};

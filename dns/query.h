@@ -1,24 +1,57 @@
-// The query message: built from the Domain field into the lookup state.
+// The query message: a name in label form and the question built from it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
-#include "lookup/lookup_state.h"
+#include "dns/wire.h"
 
 namespace querka {
 
-// DomainText -> EncodedName, bytes copied as typed. A lone "." is the root
-// name and one dot at the end changes nothing. False for a text that DNS
-// cannot carry: empty, an empty label (a dot in front, two dots in a row), a
-// label over 63 bytes, or an encoded name over 255 bytes; EncodedName is then
-// left as it was and no query may be built from it.
-bool EncodeQueryName(LookupStateRecord& state);
+// A name in label form, as it goes into a question: length bytes and labels,
+// closed by a zero byte.
+inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
+using QueryName = std::array<std::uint8_t, kEncodedNameSize>;
 
-// Lays the query for `type` into Packet behind the length field, with a fresh
-// random ID; sets QueryType, QueryLength and QueryId.
-void BuildQuery(LookupStateRecord& state, std::uint16_t type);
+// In front of a message on TCP: its length, two bytes high byte first
+// (RFC 1035 4.2.2). A datagram carries the message alone.
+inline constexpr std::size_t kLengthFieldSize = 2;
+// The longest query: the header, a name of 255 octets, QTYPE and QCLASS.
+inline constexpr std::size_t kMaxQuerySize = kHeaderSize + kMaxNameOctets + 4;
 
-// A 16-bit value from the operating system's secure generator.
+// One query as it is sent: the message behind its length field, so that
+// one buffer serves both transports.
+struct QueryFrame {
+    std::array<std::uint8_t, kLengthFieldSize + kMaxQuerySize> Bytes{};
+    std::uint16_t Length = 0;  // of the message alone
+
+    // The message, as a datagram carries it.
+    std::span<const std::uint8_t> Message() const { return {Bytes.data() + kLengthFieldSize, Length}; }
+    // The length field and the message, as a TCP stream carries them.
+    std::span<const std::uint8_t> Framed() const { return {Bytes.data(), kLengthFieldSize + Length}; }
+};
+
+// `text` (at most 255 bytes are read) in label form into `name`, bytes
+// copied as typed. A lone "." is the root name and one dot at the end
+// changes nothing. False for a text that DNS cannot carry: empty, an empty
+// label (a dot in front, two dots in a row), a label over 63 bytes, or an
+// encoded name over 255 bytes; `name` is then left as it was and no query
+// may be built from it.
+bool EncodeQueryName(std::string_view text, QueryName& name);
+
+// The query for `name` and `type` (class IN, RD set) with the ID `id`.
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame);
+
+// Puts `id` in the query's ID field.
+void SetQueryId(QueryFrame& frame, std::uint16_t id);
+
+// A 16-bit value from the operating system's secure generator, for a query's
+// ID: never a counter or the clock, so that with a port that is also the
+// system's choice an off-path sender cannot guess both and slip a forged
+// reply in ahead of the real one.
 std::uint16_t RandomQueryId();
 
 }  // namespace querka

@@ -219,12 +219,9 @@ bool SkipQuestions(MessageCursor& at, std::uint16_t count) {
 
 void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, FindingSink& sink) {
     MessageCursor at(message);
-    std::uint16_t questions = 0;
-    std::array<std::uint16_t, 3> sections{};  // ANCOUNT, NSCOUNT, ARCOUNT
-    if (!at.Skip(4) || !at.ReadU16(questions) || !at.ReadU16(sections[0]) ||
-        !at.ReadU16(sections[1]) || !at.ReadU16(sections[2])) {
-        return;
-    }
+    MessageHeader header;
+    if (!at.ReadHeader(header)) return;
+    const std::uint16_t questions = header.QuestionCount;
     Walk walk(sink, queryType);
     // The asked name is the reply's question, which the worker has matched
     // with the query's, letter case aside.
@@ -234,7 +231,8 @@ void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, F
     }
     if (SkipQuestions(at, questions)) {
         // At most 3 x 65,535 records, and each takes at least 11 bytes.
-        const std::uint32_t records = std::uint32_t{sections[0]} + sections[1] + sections[2];
+        const std::uint32_t records =
+            std::uint32_t{header.AnswerCount} + header.AuthorityCount + header.AdditionalCount;
         for (std::uint32_t i = 0; i < records; ++i) {
             Record r;
             std::uint16_t rdlength = 0;

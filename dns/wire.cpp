@@ -99,6 +99,25 @@ std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
     return out;
 }
 
+bool MessageCursor::ReadHeader(MessageHeader& header) {
+    MessageCursor at = *this;
+    std::uint16_t id = 0;
+    std::uint16_t flags = 0;
+    MessageHeader read;
+    if (!at.ReadU16(id) || !at.ReadU16(flags) || !at.ReadU16(read.QuestionCount) ||
+        !at.ReadU16(read.AnswerCount) || !at.ReadU16(read.AuthorityCount) ||
+        !at.ReadU16(read.AdditionalCount)) {
+        return false;
+    }
+    read.Id = id;
+    read.Response = (flags & 0x8000) != 0;
+    read.Truncated = (flags & 0x0200) != 0;
+    read.ResponseCode = static_cast<std::uint8_t>(flags & 0x000F);
+    header = read;
+    *this = at;
+    return true;
+}
+
 bool MessageCursor::Skip(std::size_t count) {
     if (count > Remaining()) return false;
     offset_ += count;

@@ -15,6 +15,7 @@ inline constexpr std::uint16_t kTypeA = 1;
 inline constexpr std::uint16_t kTypeNS = 2;
 inline constexpr std::uint16_t kTypeCNAME = 5;
 inline constexpr std::uint16_t kTypeSOA = 6;
+inline constexpr std::uint16_t kTypePTR = 12;
 inline constexpr std::uint16_t kTypeMX = 15;
 inline constexpr std::uint16_t kTypeTXT = 16;
 inline constexpr std::uint16_t kTypeAAAA = 28;
@@ -65,6 +66,19 @@ bool SameName(const WireName& a, const WireName& b);
 // root name is the empty text.
 std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text);
 
+// The fixed header of a message (RFC 1035 4.1.1), the fields the program
+// uses.
+struct MessageHeader {
+    std::uint16_t Id = 0;
+    bool Response = false;          // QR
+    bool Truncated = false;         // TC
+    std::uint8_t ResponseCode = 0;  // RCODE: the low four bits of the fourth byte
+    std::uint16_t QuestionCount = 0;
+    std::uint16_t AnswerCount = 0;
+    std::uint16_t AuthorityCount = 0;
+    std::uint16_t AdditionalCount = 0;
+};
+
 // A position in a received message, and every read from it. Each read is
 // checked against the end of the bytes the cursor may take and says whether
 // it succeeded; one that fails leaves the cursor where it was, so nothing
@@ -79,6 +93,8 @@ public:
     std::size_t Offset() const { return offset_; }
     std::size_t Remaining() const { return offset_ < end_ ? end_ - offset_ : 0; }
 
+    // The 12-byte header, from here (the message's start).
+    bool ReadHeader(MessageHeader& header);
     bool Skip(std::size_t count);
     bool ReadU16(std::uint16_t& value);
     bool ReadU32(std::uint32_t& value);

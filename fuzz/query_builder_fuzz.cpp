@@ -81,47 +81,46 @@ std::uint16_t U16(const std::uint8_t* at) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static querka::LookupStateRecord state;
-    // What the Lookup command does with the field: at most 255 characters.
-    state.DomainText.fill(0);
-    std::memcpy(state.DomainText.data(), data, size < 255 ? size : 255);
-    const std::string_view text(state.DomainText.data(), ::strnlen(state.DomainText.data(), 255));
+    // What the Lookup command does with the field: at most 255 characters,
+    // up to the first zero.
+    char field[256] = {};
+    std::memcpy(field, data, size < 255 ? size : 255);
+    const std::string_view text(field, ::strnlen(field, 255));
 
     // A stale name, to see that a refusal leaves it as it was.
-    state.EncodedName.fill(0x5A);
-    state.EncodedName[state.EncodedName.size() - 1] = 0;
-    const auto before = state.EncodedName;
+    static querka::QueryName encoded;
+    encoded.fill(0x5A);
+    encoded[encoded.size() - 1] = 0;
+    const auto before = encoded;
 
     std::vector<std::uint8_t> expected;
     const bool carried = ExpectedName(text, expected);
-    const bool accepted = querka::EncodeQueryName(state);
+    const bool accepted = querka::EncodeQueryName(text, encoded);
     Check(accepted == carried);
     if (!accepted) {
-        Check(state.EncodedName == before);
+        Check(encoded == before);
         return 0;
     }
-    Check(std::memcmp(state.EncodedName.data(), expected.data(), expected.size()) == 0);
+    Check(std::memcmp(encoded.data(), expected.data(), expected.size()) == 0);
     const std::size_t k = expected.size();  // QNAME with its zero byte
 
-    for (const std::uint16_t type : {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA}) {
-        querka::BuildQuery(state, type);
-        Check(state.QueryType == type);
-        Check(state.QueryLength == k - 1 + 17);
-        Check(state.QueryLength <= 273 && 2u + state.QueryLength <= querka::kPacketSize);
+    static querka::QueryFrame frame;
+    for (const std::uint16_t type : {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA, querka::kTypePTR}) {
+        const std::uint16_t id = querka::RandomQueryId();
+        querka::BuildQuery(encoded, type, id, frame);
+        Check(frame.Length == k - 1 + 17);
+        Check(frame.Length <= querka::kMaxQuerySize);
+        Check(U16(frame.Bytes.data()) == frame.Length);  // the TCP length field
 
-        std::uint16_t lengthField = 0;
-        std::memcpy(&lengthField, state.Packet.data(), sizeof lengthField);
-        Check(lengthField == state.QueryLength);
-
-        const std::uint8_t* m = state.Packet.data() + 2;
-        Check(U16(m) == state.QueryId);
+        const std::uint8_t* m = frame.Message().data();
+        Check(U16(m) == id);
         Check(m[2] == 0x01 && m[3] == 0x00);
         Check(U16(m + 4) == 1 && U16(m + 6) == 0 && U16(m + 8) == 0 && U16(m + 10) == 0);
         Check(std::memcmp(m + 12, expected.data(), k) == 0);
         Check(U16(m + 12 + k) == type && U16(m + 14 + k) == 1);
 
         // The question as the reader sees it in a reply.
-        const std::span<const std::uint8_t> message(m, state.QueryLength);
+        const std::span<const std::uint8_t> message = frame.Message();
         querka::MessageCursor stepped(message, 12);
         Check(stepped.SkipName() && stepped.Offset() == 12 + k);
         querka::MessageCursor walked(message, 12);

@@ -15,7 +15,7 @@
 
 #include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
-#include "lookup/response_reader.h"
+#include "lookup/show_reply.h"
 #include "lookup/text_panel.h"
 
 namespace {
@@ -54,17 +54,16 @@ const querka::PacketBuffer& BaitBuffer() {
     return buffer;
 }
 
-void Read(querka::LookupStateRecord& state, querka::TextPanel& panel, const std::uint8_t* reply,
-          std::size_t length, bool baitTail) {
+void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPanel& panel,
+          const std::uint8_t* reply, std::size_t length, bool baitTail) {
     if (baitTail) {
-        state.Packet = BaitBuffer();
+        packet = BaitBuffer();
     } else {
-        state.Packet.fill(0);
+        packet.fill(0);
     }
-    std::memcpy(state.Packet.data(), reply, length);
-    state.ReplyLength = length;
+    std::memcpy(packet.data(), reply, length);
     const double start = ThreadCpuSeconds();
-    querka::ResponseReader(state, panel);
+    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035), std::span(packet.data(), length), queryType);
     const double seconds = ThreadCpuSeconds() - start;
     if (seconds > kMaxReadingSeconds) {
         std::fprintf(stderr, "a reading of %zu bytes took %.3f s of CPU time\n", length, seconds);
@@ -86,20 +85,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < kPrefixSize) {
         return -1;
     }
-    static querka::LookupStateRecord state;
+    static querka::PacketBuffer packet;
     // The seed's first byte, bits 0-1: A, MX, AAAA or A again.
     constexpr std::uint16_t kTypes[] = {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA,
                                         querka::kTypeA};
-    state.QueryType = kTypes[data[0] & 3];
-    state.QueryLength = static_cast<std::uint16_t>((data[1] << 8) | data[2]);
-    state.ServerAddress = querka::net::IPv4Address(0x7F000035);
+    const std::uint16_t queryType = kTypes[data[0] & 3];
     const std::uint8_t* reply = data + kPrefixSize;
     const std::size_t length = std::min(size - kPrefixSize, querka::kPacketSize);
 
     querka::TextPanel zeroTail;
     querka::TextPanel baitTail;
-    Read(state, zeroTail, reply, length, false);
-    Read(state, baitTail, reply, length, true);
+    Read(packet, queryType, zeroTail, reply, length, false);
+    Read(packet, queryType, baitTail, reply, length, true);
     if (!SameShown(zeroTail, baitTail)) {
         std::abort();  // something behind the received bytes was read
     }

@@ -9,6 +9,7 @@
 #include "system/thread.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 #include <string_view>
@@ -30,7 +31,30 @@ void RunWorker(void* parameter) {
     LookupWorker(state, panel);
 }
 
+// A forward lookup asks for the addresses of both families and the mail
+// exchangers; the address query decides.
+constexpr std::uint16_t kForwardQueries[] = {kTypeA, kTypeMX, kTypeAAAA};
+
 }  // namespace
+
+void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types) {
+    state.QueryCount = std::min(types.size(), kMaxQueries);
+    for (std::size_t i = 0; i < kMaxQueries; ++i) {
+        QueryRecord& query = state.Queries[i];
+        query.Type = i < state.QueryCount ? types[i] : 0;
+        query.Query = {};
+        query.Reply.fill(0);
+        query.ReplyLength = 0;
+        query.Outcome = QueryOutcome::NotSent;
+        query.ResponseCode = 0;
+        query.Sends = 0;
+        query.Tcp = false;
+        query.Handled = false;
+        query.Milliseconds = -1;
+    }
+    state.ElapsedMilliseconds = -1;
+    state.ResponseCode = 0;
+}
 
 bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
     auto* arguments = new (std::nothrow) WorkerArguments{&state, &panel};
@@ -62,12 +86,13 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     // A name that cannot be converted or that DNS cannot carry starts
     // nothing; the last results stay.
     if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
-        !EncodeQueryName(state)) {
+        !EncodeQueryName(state.DomainText.data(), state.EncodedName)) {
         panel.SetStatus(StatusText(LookupStatus::InvalidDomain));
         return;
     }
     panel.ClearResults();
     panel.SetStatus(StatusText(LookupStatus::Sending));
+    PlanQueries(state, kForwardQueries);
     state.ReplyTimeout = options.ReplyTimeout;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);

@@ -1,6 +1,9 @@
 // The Lookup command: checks the input and starts the worker.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "lookup/lookup_state.h"
 #include "lookup/result_panel.h"
 
@@ -18,9 +21,13 @@ struct LookupOptions {
     WorkerStarter StartWorker = StartWorkerThread;
 };
 
+// Makes `types` (at most kMaxQueries) the queries of the next lookup, none of
+// them sent yet, and forgets what the last lookup found of its own.
+void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types);
+
 // Room for the Domain field's text in UTF-8: 255 characters of up to three
 // bytes each (a character outside the BMP is two of the field's characters).
-inline constexpr std::size_t kDomainInputSize = 3 * (kDomainTextSize - 1) + 1;
+inline constexpr std::size_t kDomainInputSize = 3 * (kFieldTextSize - 1) + 1;
 
 // Reads the Domain field (UTF-8), trims the blanks around it, turns an
 // international name into A-labels, checks it, clears the results and starts

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dns/query.h"
 #include "dns/wire.h"
 #include "net/address.h"
 
@@ -15,18 +16,17 @@ namespace querka {
 // not fit comes again over TCP, where a message may take 65,535 bytes.
 inline constexpr std::size_t kDatagramSize = 512;
 inline constexpr std::size_t kPacketSize = 65535;
-inline constexpr std::size_t kDomainTextSize = 256;   // 255 characters and the zero
-inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
+// Room for the text of the Domain field (as sent) or of the server field:
+// 255 characters and the zero.
+inline constexpr std::size_t kFieldTextSize = 256;
 inline constexpr std::uint16_t kDnsPort = 53;
 
-// Message buffer, large enough for a message over TCP. Query frame: a 16-bit
-// length field (not sent) and the message from offset 2. Reply: the received
-// message from offset 0.
+// A reply from offset 0, every byte behind it zero.
 using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
 
-// Longest wait for one reply: seconds and microseconds, added together. The
-// worker turns it into one deadline on the steady clock for each query
-// (QueryDeadline), which the UDP wait and a TCP completion share.
+// The lookup's deadline, counted from its first send: seconds and
+// microseconds, added together. Every query's sends, every wait and a TCP
+// completion end by it.
 struct TimeLimit {
     long Seconds = 20;
     long Microseconds = 0;
@@ -35,33 +35,57 @@ struct TimeLimit {
 // How a lookup ended, as its worker hands it back.
 enum class LookupOutcome : std::uint8_t {
     NotRun,         // no worker has ended since the Lookup command last started one
-    ReplyRead,      // at least one reply was read
+    ReplyRead,      // the address query's reply was read
     ErrorAnswered,  // the server answered the address query with an error code
     NoReply,        // no server, no socket, no reply, or the network failed
+};
+
+// What became of one query.
+enum class QueryOutcome : std::uint8_t {
+    NotSent,  // the lookup ended before it went out
+    NoReply,  // sent, and no reply came by the deadline or before a failure
+    Reply,    // answered with response code 0
+    Error,    // answered with another response code
+};
+
+// A forward lookup asks A, MX and AAAA; a reverse lookup asks PTR alone.
+inline constexpr std::size_t kMaxQueries = 3;
+
+// One query of the lookup: the message as sent and its own reply.
+struct QueryRecord {
+    std::uint16_t Type = 0;
+    QueryFrame Query{};             // with its ID; each send repeats these bytes
+    PacketBuffer Reply{};           // the reply taken, over UDP or TCP
+    std::size_t ReplyLength = 0;    // bytes of it (<= kPacketSize)
+    QueryOutcome Outcome = QueryOutcome::NotSent;
+    std::uint8_t ResponseCode = 0;  // with Reply or Error
+    std::uint8_t Sends = 0;         // datagrams sent
+    bool Tcp = false;               // the reply was completed over TCP
+    bool Handled = false;           // shown, or passed over for its error code
+    std::int64_t Milliseconds = -1;  // from the first send to the reading of its reply
 };
 
 struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
     // the worker's final clear); the only member both threads touch mid-lookup.
     std::atomic<bool> LookupInProgress{false};
-    std::array<char, kDomainTextSize> DomainText{};  // as sent: A-labels for international names
-    std::array<std::uint8_t, kEncodedNameSize> EncodedName{};
+    std::array<char, kFieldTextSize> DomainText{};  // as sent: A-labels for international names
+    QueryName EncodedName{};
     // Set by the Lookup command before each lookup. Zero until then, like
     // every member: the process-wide state is all zero at start and so takes
-    // no room in the program file (its buffer alone is 64 KiB).
+    // no room in the program file (its reply buffers alone take 192 KiB).
     TimeLimit ReplyTimeout{0, 0};
-    net::Address ServerAddress{};     // the server asked, IPv4 or IPv6
-    std::uint16_t QueryType = 0;     // kTypeA, kTypeMX or kTypeAAAA
-    std::uint16_t QueryLength = 0;    // bytes of the message as sent
-    // Random ID of the query last built. It stands in the message's first two
-    // bytes high byte first, like every other 16-bit field: a reply carries it
-    // back in Packet[0] (high) and Packet[1] (low).
-    std::uint16_t QueryId = 0;
-    PacketBuffer Packet{};
-    std::size_t ReplyLength = 0;      // bytes received into Packet (<= kPacketSize)
+    net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
+    // The queries of this lookup, Queries[0] first: its reply decides
+    // whether the lookup succeeds.
+    std::array<QueryRecord, kMaxQueries> Queries{};
+    std::size_t QueryCount = 0;
+    // From the first send to the reading of the last reply, or to the end of
+    // the exchange when a query went unanswered; -1 when nothing was sent.
+    std::int64_t ElapsedMilliseconds = -1;
     // Set by the worker just before it clears LookupInProgress.
     LookupOutcome Outcome = LookupOutcome::NotRun;
-    std::uint8_t ResponseCode = 0;    // the RCODE, with ErrorAnswered
+    std::uint8_t ResponseCode = 0;  // the RCODE, with ErrorAnswered
 };
 
 // The process-wide instance used by the program.

@@ -1,5 +1,6 @@
-// The lookup worker: resolves the server, exchanges the A, MX and AAAA queries over
-// one UDP socket and hands each good reply to the reply reader.
+// The lookup worker: resolves the server, sends the lookup's queries
+// together over one UDP socket, each again until it is answered, and shows
+// each reply as it may be shown.
 #include "lookup/lookup_worker.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <chrono>
 
 #include "dns/query.h"
-#include "lookup/response_reader.h"
+#include "lookup/show_reply.h"
 #include "lookup/status_text.h"
 #include "net/address.h"
 #include "text/text.h"
@@ -16,14 +17,17 @@ namespace querka {
 
 namespace {
 
+using Clock = net::Deadline::clock;
+
 constexpr const char* kCaption = "Connection Problem";
 constexpr long kReceiveBufferBytes = 4L << 20;
+constexpr std::size_t kLateReads = 64;
 
 // ResolveServer for a text that has no blanks around it.
 bool ResolveTrimmedServer(std::string_view text, net::Address* address) {
-    if (text.empty() || text.size() >= kDomainTextSize) return false;
+    if (text.empty() || text.size() >= kFieldTextSize) return false;
     if (net::ParseAddress(text, address)) return true;
-    std::array<char, kDomainTextSize> host{};
+    std::array<char, kFieldTextSize> host{};
     CopyBounded(text, host.data(), host.size());
     if (net::IsOtherAddressForm(host.data())) return false;
     return net::ResolveHost(host.data(), address);
@@ -42,23 +46,90 @@ bool IsServerAddress(const net::Address& server, const net::Address& from) {
            (from.ScopeId == server.ScopeId || from.ScopeId == 0 || server.ScopeId == 0);
 }
 
+std::int64_t MillisecondsBetween(Clock::time_point start, Clock::time_point end) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+}
+
+bool IsAnswered(const QueryRecord& query) {
+    return query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
+}
+
+std::span<const std::uint8_t> ReplyOf(const QueryRecord& query) {
+    return {query.Reply.data(), std::min(query.ReplyLength, kPacketSize)};
+}
+
+// A send that fails is not reported at once: the query waits for its next
+// send or the deadline, as for a datagram lost on the way.
+void SendQuery(QueryRecord& query, net::Socket socket) {
+    const std::span<const std::uint8_t> message = query.Query.Message();
+    net::Send(socket, message.data(), message.size());
+    if (query.Sends < 255) ++query.Sends;
+}
+
+Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
+    return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.Sends));
+}
+
+// The query among the lookup's that `datagram` answers, or null.
+QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint8_t> datagram,
+                             const net::Address& from, std::uint16_t fromPort) {
+    for (std::size_t i = 0; i < state.QueryCount; ++i) {
+        QueryRecord& query = state.Queries[i];
+        if (IsReplyTo(query.Query.Message(), datagram, state.ServerAddress, from, fromPort)) return &query;
+    }
+    return nullptr;
+}
+
+// Shows each reply that may be shown and has not been: the first query's
+// before all others, the others behind it in their order. False when the
+// first query was answered with an error code, which ends the lookup with
+// nothing of the others shown.
+bool ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
+    const QueryRecord& first = state.Queries[0];
+    if (!IsAnswered(first)) return true;
+    if (first.Outcome == QueryOutcome::Error) return false;
+    for (std::size_t i = 0; i < state.QueryCount; ++i) {
+        QueryRecord& query = state.Queries[i];
+        if (!IsAnswered(query) || query.Handled) continue;
+        query.Handled = true;
+        // An error code to any but the first query passes silently.
+        if (query.Outcome == QueryOutcome::Reply) ShowReply(panel, state.ServerAddress, ReplyOf(query), query.Type);
+    }
+    return true;
+}
+
+// The lookup's last words: the per-query report for the status line's
+// tooltip, then EndLookup.
+void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, LookupOutcome outcome) {
+    char report[kQueryReportSize];
+    QueryReport(state, report, sizeof report);
+    panel.SetStatusDetail(report);
+    EndLookup(state, socket, outcome);
+}
+
 }  // namespace
 
 bool ResolveServer(std::string_view text, net::Address* address) {
     return ResolveTrimmedServer(TrimBlanks(text), address);
 }
 
+std::int64_t ResendAfterMilliseconds(unsigned sends) {
+    // Far beyond any deadline once the gaps would overflow.
+    if (sends >= 31) return std::int64_t{1} << 40;
+    return ((std::int64_t{1} << sends) - 1) * 1000;
+}
+
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
     if (!IsServerAddress(server, from) || fromPort != kDnsPort) return false;
-    if (query.size() < kHeaderSize || reply.size() < kHeaderSize) return false;
-    if (reply[0] != query[0] || reply[1] != query[1]) return false;  // ID
-    if ((reply[2] & 0x80) == 0) return false;                        // QR
-    if (reply[4] != 0 || reply[5] != 1) return false;                // QDCOUNT
+    MessageCursor sentQuestion(query);
+    MessageCursor replyQuestion(reply);
+    MessageHeader sent;
+    MessageHeader received;
+    if (!sentQuestion.ReadHeader(sent) || !replyQuestion.ReadHeader(received)) return false;
+    if (received.Id != sent.Id || !received.Response || received.QuestionCount != 1) return false;
     // The question: QNAME as sent, but for the case of ASCII letters, then
     // QTYPE and QCLASS as sent.
-    MessageCursor sentQuestion(query, kHeaderSize);
-    MessageCursor replyQuestion(reply, kHeaderSize);
     WireName sentName;
     WireName replyName;
     std::span<const std::uint8_t> sentTail;
@@ -69,93 +140,136 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
            std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
 }
 
-// Only the four RCODE bits count. The bits above them (RA and the reserved
-// Z bits) say nothing about whether the question was answered, and a server
-// that sets them must not have its good reply thrown away.
-std::uint8_t ResponseCode(const PacketBuffer& reply) {
-    return static_cast<std::uint8_t>(reply[3] & 0x0F);
-}
-
-bool HasNoErrorCode(const PacketBuffer& reply) { return ResponseCode(reply) == 0; }
-
-net::Deadline QueryDeadline(const LookupStateRecord& state) {
-    return net::Deadline::clock::now() + std::chrono::seconds(state.ReplyTimeout.Seconds) +
-           std::chrono::microseconds(state.ReplyTimeout.Microseconds);
-}
-
-net::Outcome ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
-                              net::Deadline deadline) {
-    // The message as sent, kept to match the reply against once the buffer
-    // has been cleared for it.
-    std::array<std::uint8_t, kDatagramSize> sent;
-    const std::size_t length = std::min<std::size_t>(state.QueryLength, kDatagramSize);
-    std::copy_n(state.Packet.begin() + 2, length, sent.begin());
-    const std::span<const std::uint8_t> query(sent.data(), length);
-
-    // A send that fails is not reported at once: the wait below runs out.
-    net::Send(socket, sent.data(), length);
-    state.Packet.fill(0);
-    state.ReplyLength = 0;
-
-    for (;;) {
-        const net::Outcome ready = net::WaitDatagram(socket, deadline);
-        if (ready != net::Outcome::Ok) return ready;
-        net::Address from;
-        std::uint16_t fromPort = 0;
-        const net::Transfer received = net::RecvFrom(socket, state.Packet.data(), kDatagramSize, &from,
-                                                     &fromPort);
-        if (received.Result != net::Outcome::Ok) return received.Result;
-        const std::size_t size = received.Bytes;
-        if (IsReplyTo(query, std::span(state.Packet.data(), size), state.ServerAddress,
-                      from, fromPort)) {
-            state.ReplyLength = size;
-            return net::Outcome::Ok;
-        }
-        // Only the bytes of the dropped datagram: a flood of forgeries costs
-        // one check and one small clear each.
-        std::fill_n(state.Packet.begin(), size, std::uint8_t{0});
-        if (net::Deadline::clock::now() >= deadline) return net::Outcome::TimedOut;
-    }
-}
-
-bool IsTruncated(const PacketBuffer& reply) { return (reply[2] & 0x02) != 0; }
-
-void ExchangeStream(LookupStateRecord& state, net::Deadline deadline) {
+void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline) {
     std::array<std::uint8_t, kDatagramSize> truncated;
-    const std::size_t truncatedLength = std::min(state.ReplyLength, kDatagramSize);
-    std::copy_n(state.Packet.begin(), truncatedLength, truncated.begin());
+    const std::size_t truncatedLength = std::min(query.ReplyLength, kDatagramSize);
+    std::copy_n(query.Reply.begin(), truncatedLength, truncated.begin());
 
-    // The same question with a fresh ID, behind its length high byte first.
-    BuildQuery(state, state.QueryType);
-    const std::size_t length = state.QueryLength;
-    std::array<std::uint8_t, 2 + kDatagramSize> sent;
-    sent[0] = static_cast<std::uint8_t>(length >> 8);
-    sent[1] = static_cast<std::uint8_t>(length & 0xFF);
-    std::copy_n(state.Packet.begin() + 2, length, sent.begin() + 2);
-    const std::span<const std::uint8_t> query(sent.data() + 2, length);
-    state.Packet.fill(0);
+    // The same question with a fresh ID.
+    QueryFrame asked = query.Query;
+    SetQueryId(asked, RandomQueryId());
+    const std::span<const std::uint8_t> framed = asked.Framed();
 
+    std::size_t replyLength = 0;
     bool answered = false;
-    net::Socket socket = net::ConnectTcp(state.ServerAddress, kDnsPort, deadline);
-    std::uint8_t prefix[2];
+    net::Socket socket = net::ConnectTcp(server, kDnsPort, deadline);
+    std::uint8_t prefix[kLengthFieldSize];
     if (socket != net::kInvalidSocket &&
-        net::SendAll(socket, sent.data(), 2 + length, deadline) == net::Outcome::Ok &&
+        net::SendAll(socket, framed.data(), framed.size(), deadline) == net::Outcome::Ok &&
         net::RecvExactly(socket, prefix, sizeof prefix, deadline) == net::Outcome::Ok) {
         // Any 16-bit length fits the buffer; a message shorter than a header
         // is no reply.
-        const std::size_t replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
+        replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
         answered = replyLength >= kHeaderSize &&
-                   net::RecvExactly(socket, state.Packet.data(), replyLength, deadline) == net::Outcome::Ok &&
-                   IsReplyTo(query, std::span(state.Packet.data(), replyLength),
-                             state.ServerAddress, state.ServerAddress, kDnsPort);
-        if (answered) state.ReplyLength = replyLength;
+                   net::RecvExactly(socket, query.Reply.data(), replyLength, deadline) == net::Outcome::Ok &&
+                   IsReplyTo(asked.Message(), std::span(query.Reply.data(), replyLength), server, server,
+                             kDnsPort);
     }
     net::Close(socket);
-    if (!answered) {
-        state.Packet.fill(0);
-        std::copy_n(truncated.begin(), truncatedLength, state.Packet.begin());
-        state.ReplyLength = truncatedLength;
+    if (answered) {
+        // Behind the reply, nothing of the truncated datagram.
+        if (replyLength < truncatedLength) {
+            std::fill(query.Reply.begin() + static_cast<std::ptrdiff_t>(replyLength),
+                      query.Reply.begin() + static_cast<std::ptrdiff_t>(truncatedLength), std::uint8_t{0});
+        }
+        query.ReplyLength = replyLength;
+        query.Tcp = true;
+    } else {
+        std::fill_n(query.Reply.begin(), std::max(replyLength, truncatedLength), std::uint8_t{0});
+        std::copy_n(truncated.begin(), truncatedLength, query.Reply.begin());
+        query.ReplyLength = truncatedLength;
     }
+}
+
+ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, ResultPanel& panel) {
+    const std::size_t count = std::min(state.QueryCount, kMaxQueries);
+    const Clock::time_point start = Clock::now();
+    const net::Deadline deadline = start + std::chrono::seconds(state.ReplyTimeout.Seconds) +
+                                   std::chrono::microseconds(state.ReplyTimeout.Microseconds);
+    // All of them at once, back to back: the lookup takes one round trip.
+    for (std::size_t i = 0; i < count; ++i) {
+        state.Queries[i].Outcome = QueryOutcome::NoReply;
+        SendQuery(state.Queries[i], socket);
+    }
+
+    std::array<std::uint8_t, kDatagramSize> datagram;
+    std::size_t answered = 0;
+    // Once the deadline has passed, the datagrams that came in time but wait
+    // unread (behind a TCP completion) are still taken, up to this many, so
+    // that a flood cannot keep the lookup going.
+    std::size_t lateReads = kLateReads;
+    ExchangeEnd end = ExchangeEnd::TimedOut;
+    for (;;) {
+        if (answered == count) {
+            end = ExchangeEnd::AllAnswered;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        net::Deadline wake = deadline;
+        if (now >= deadline) {
+            if (lateReads-- == 0) break;
+        } else {
+            // Each unanswered query whose time has come goes again; the
+            // wait lasts until the next such time or the deadline.
+            for (std::size_t i = 0; i < count; ++i) {
+                QueryRecord& query = state.Queries[i];
+                if (IsAnswered(query)) continue;
+                if (NextSend(query, start) <= now) SendQuery(query, socket);
+                wake = std::min(wake, NextSend(query, start));
+            }
+        }
+        // A deadline that has passed still looks once.
+        const net::Outcome ready = net::WaitDatagram(socket, wake);
+        if (ready == net::Outcome::Failed) {
+            end = ExchangeEnd::Failed;
+            break;
+        }
+        if (ready == net::Outcome::TimedOut) {
+            if (wake >= deadline && Clock::now() >= deadline) break;
+            continue;
+        }
+
+        net::Address from;
+        std::uint16_t fromPort = 0;
+        const net::Transfer received = net::RecvFrom(socket, datagram.data(), datagram.size(), &from, &fromPort);
+        if (received.Result != net::Outcome::Ok) {
+            end = ExchangeEnd::Failed;
+            break;
+        }
+        const std::span<const std::uint8_t> bytes(datagram.data(), received.Bytes);
+        QueryRecord* query = QueryAnsweredBy(state, bytes, from, fromPort);
+        // A forgery, a stray, or a second reply to an answered query.
+        if (query == nullptr || IsAnswered(*query)) continue;
+
+        std::copy(bytes.begin(), bytes.end(), query->Reply.begin());
+        query->ReplyLength = bytes.size();
+        MessageHeader header;
+        MessageCursor(ReplyOf(*query)).ReadHeader(header);
+        // A reply that did not fit comes again whole over TCP, or failing
+        // that is read as far as it goes. Meanwhile the other queries'
+        // replies wait in the socket's queue, and their next sends wait.
+        if (header.Truncated) {
+            ExchangeStream(*query, state.ServerAddress, deadline);
+            MessageCursor(ReplyOf(*query)).ReadHeader(header);
+        }
+        query->ResponseCode = header.ResponseCode;
+        query->Outcome = header.ResponseCode == 0 ? QueryOutcome::Reply : QueryOutcome::Error;
+        query->Milliseconds = MillisecondsBetween(start, Clock::now());
+        ++answered;
+        if (!ShowReplies(state, panel)) {
+            end = ExchangeEnd::ErrorAnswered;
+            break;
+        }
+    }
+    state.ElapsedMilliseconds = MillisecondsBetween(start, Clock::now());
+    if (end == ExchangeEnd::AllAnswered || end == ExchangeEnd::ErrorAnswered) {
+        // To the reading of the last reply.
+        state.ElapsedMilliseconds = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            state.ElapsedMilliseconds = std::max(state.ElapsedMilliseconds, state.Queries[i].Milliseconds);
+        }
+    }
+    return end;
 }
 
 void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
@@ -165,61 +279,61 @@ void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outco
 }
 
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
-    std::array<char, kDomainTextSize> serverText{};
+    std::array<char, kFieldTextSize> serverText{};
     std::size_t length = panel.ReadServerText(serverText.data(), serverText.size());
     std::string_view server = TrimBlanks(std::string_view(serverText.data(), length));
     if (server.empty()) {
         panel.ShowMessage("Please enter a valid server address", kCaption);
-        return EndLookup(state, net::kInvalidSocket, LookupOutcome::NoReply);
+        return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     net::Address address;
     if (!ResolveTrimmedServer(server, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
-        return EndLookup(state, net::kInvalidSocket, LookupOutcome::NoReply);
+        return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     state.ServerAddress = address;
 
-    BuildQuery(state, kTypeA);
+    for (std::size_t i = 0; i < state.QueryCount; ++i) {
+        BuildQuery(state.EncodedName, state.Queries[i].Type, RandomQueryId(), state.Queries[i].Query);
+    }
     net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
         panel.SetStatus(StatusText(LookupStatus::NoSocket));
-        return EndLookup(state, socket, LookupOutcome::NoReply);
+        return Finish(state, panel, socket, LookupOutcome::NoReply);
     }
-    // Room for a burst of datagrams ahead of the reply, so that forgeries do
-    // not crowd it out of the queue (as far as the system grants it).
+    // Room for a burst of datagrams ahead of the replies, so that forgeries
+    // do not crowd them out of the queue (as far as the system grants it).
     net::SetReceiveBuffer(socket, kReceiveBufferBytes);
     // Connected, the socket takes datagrams from the server alone, and a
     // server where nothing listens fails the receive at once.
     if (!net::ConnectUdp(socket, address, kDnsPort)) {
         panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
-        return EndLookup(state, socket, LookupOutcome::NoReply);
+        return Finish(state, panel, socket, LookupOutcome::NoReply);
     }
-    // Once a reply has been read, that stays the outcome, whatever becomes of
-    // the MX and AAAA queries.
-    LookupOutcome outcome = LookupOutcome::NoReply;
-    for (std::uint16_t type : {kTypeA, kTypeMX, kTypeAAAA}) {
-        if (type != kTypeA) BuildQuery(state, type);
-        const net::Deadline deadline = QueryDeadline(state);
-        const net::Outcome result = ExchangeDatagram(state, socket, deadline);
-        if (result != net::Outcome::Ok) {
-            panel.SetStatus(StatusText(StatusOf(result)));
-            return EndLookup(state, socket, outcome);
-        }
-        // A reply that did not fit comes again whole over TCP, or failing
-        // that is read as far as it goes.
-        if (IsTruncated(state.Packet)) ExchangeStream(state, deadline);
-        if (HasNoErrorCode(state.Packet)) {
-            ResponseReader(state, panel);
-            outcome = LookupOutcome::ReplyRead;
-        } else if (type == kTypeA) {
-            // No MX or AAAA query follows a refused address query; an
-            // error code to either of those passes silently.
-            panel.SetStatus(StatusText(LookupStatus::LookupFailed));
-            state.ResponseCode = ResponseCode(state.Packet);
-            return EndLookup(state, socket, LookupOutcome::ErrorAnswered);
-        }
+
+    const ExchangeEnd end = ExchangeQueries(state, socket, panel);
+    const QueryRecord& first = state.Queries[0];
+    // Once the first reply has been shown, that stays the outcome, whatever
+    // becomes of the other queries.
+    const LookupOutcome shown = first.Handled ? LookupOutcome::ReplyRead : LookupOutcome::NoReply;
+    switch (end) {
+    case ExchangeEnd::AllAnswered: {
+        char status[kStatusTextSize];
+        ResultsFromText(address, state.ElapsedMilliseconds, status, sizeof status);
+        panel.SetStatus(status);
+        return Finish(state, panel, socket, LookupOutcome::ReplyRead);
     }
-    EndLookup(state, socket, outcome);
+    case ExchangeEnd::ErrorAnswered:
+        panel.SetStatus(StatusText(LookupStatus::LookupFailed));
+        state.ResponseCode = first.ResponseCode;
+        return Finish(state, panel, socket, LookupOutcome::ErrorAnswered);
+    case ExchangeEnd::TimedOut:
+        panel.SetStatus(StatusText(LookupStatus::NoResponse));
+        return Finish(state, panel, socket, shown);
+    case ExchangeEnd::Failed:
+        panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
+        return Finish(state, panel, socket, shown);
+    }
 }
 
 }  // namespace querka

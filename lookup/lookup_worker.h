@@ -13,7 +13,8 @@
 namespace querka {
 
 // Performs one lookup from start to end; clears state.LookupInProgress as its
-// last act. Normally run on the thread that LookupCommand starts.
+// last act. Normally run on the thread that LookupCommand starts. The queries
+// are those the Lookup command planned (state.Queries[0 .. QueryCount)).
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 
 // The server text (blanks around it ignored) as an address: a dotted quad or
@@ -23,42 +24,43 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 // nothing.
 bool ResolveServer(std::string_view text, net::Address* address);
 
-// The end of one query's wait: state.ReplyTimeout from now. A reply that
-// comes again over TCP must come within the same bound.
-net::Deadline QueryDeadline(const LookupStateRecord& state);
+// When a query without a reply is sent again: 1 s after its first send,
+// then after gaps that double, so its sends go at 0, 1, 3, 7, 15 s... The
+// time of send number `sends` + 1 (counting from 1), in milliseconds after
+// the first.
+std::int64_t ResendAfterMilliseconds(unsigned sends);
 
-// Sends the query in state.Packet on `socket`, a UDP socket connected to
-// server:53, and waits for its reply until `deadline`. Datagrams that are not
-// the reply are dropped and the wait goes on; the reply (at most 512 bytes)
-// lands at offset 0 of state.Packet (all bytes behind it zero) and its length
-// in state.ReplyLength: Ok. No reply by the deadline is TimedOut; a receive
-// that fails, such as the ICMP port-unreachable of a server where nothing
-// listens, is Failed.
-net::Outcome ExchangeDatagram(LookupStateRecord& state, net::Socket socket,
-                              net::Deadline deadline);
+// How the exchange of a lookup's queries ended.
+enum class ExchangeEnd : std::uint8_t {
+    AllAnswered,    // every query has its reply
+    ErrorAnswered,  // the first query was answered with an error code
+    TimedOut,       // the deadline passed with a query unanswered
+    Failed,         // the socket failed (such as an ICMP port-unreachable)
+};
 
-// Whether the reply in state.Packet says it was cut short (TC).
-bool IsTruncated(const PacketBuffer& reply);
+// Sends each planned query on `socket` (a UDP socket connected to the
+// server, port 53), each again until it is answered, and takes each reply,
+// all until state.ReplyTimeout after the first send. A reply cut short (TC)
+// is completed over TCP within the same deadline. Datagrams that answer no
+// unanswered query are dropped, at the cost of one check each. Shows the
+// replies on `panel` as they may be shown: the first query's reply first,
+// and the others' behind it, each once; an error code to the first ends the
+// exchange, one to the others passes silently.
+ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, ResultPanel& panel);
 
-// Asks the question of the last query again over TCP, server:53 (RFC 7766:
-// a two-byte length in front of each message), with a fresh ID, and reads
-// the whole reply, which must pass the same checks as over UDP, before
-// `deadline`. When anything goes wrong the reply that was in state.Packet
-// (the truncated datagram) is put back: either way state.Packet holds a
-// reply to read.
-void ExchangeStream(LookupStateRecord& state, net::Deadline deadline);
+// Asks the question of `query` again over TCP, server:53 (RFC 7766: a
+// two-byte length in front of each message), with a fresh ID, and reads the
+// whole reply into query.Reply, which must pass the same checks as over UDP,
+// before `deadline`; sets query.Tcp. When anything goes wrong the truncated
+// datagram stays in query.Reply: either way it holds a reply to read.
+void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
 // as sent) asked of `server`: the server's address (family and bytes, and
-// the zone when both carry one) and port 53, QR set, the same ID and the same question (QDCOUNT 1, QNAME
-// ignoring ASCII case, QTYPE, QCLASS).
+// the zone when both carry one) and port 53, QR set, the same ID and the
+// same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort);
-
-// The reply's response code (RCODE, the low four bits of its fourth byte).
-std::uint8_t ResponseCode(const PacketBuffer& reply);
-// Whether that code is 0, "no error": only such a reply is read.
-bool HasNoErrorCode(const PacketBuffer& reply);
 
 // Closes the socket, when one was opened, hands back the outcome in
 // state.Outcome, then clears LookupInProgress.

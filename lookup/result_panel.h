@@ -42,7 +42,12 @@ public:
     virtual void SetField(FieldId field, const char* text) = 0;
     // Replaces the status line.
     virtual void SetStatus(const char* text) = 0;
-    // Empties the four lists and the two fields.
+    // What the lookup that ended found of each of its queries, one line each
+    // (QueryReport), for a panel that shows more than the status line: the
+    // window puts it in the status line's tooltip.
+    virtual void SetStatusDetail(const char* /*text*/) {}
+    // Empties the four lists and the two fields, and forgets the status
+    // detail of the last lookup.
     virtual void ClearResults() = 0;
     // The reply reader has read one reply. A panel that holds back what the
     // reply gave its lists and fields shows it now; the others do nothing.

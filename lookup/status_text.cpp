@@ -1,7 +1,10 @@
-// The status line's texts, one table.
+// The status line's texts, one table, and the texts made from a lookup's
+// figures.
 #include "lookup/status_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace querka {
 
@@ -19,12 +22,88 @@ constexpr std::array<const char*, 8> kStatusTexts = {
 };
 static_assert(kStatusTexts.size() == static_cast<std::size_t>(LookupStatus::LookupFailed) + 1);
 
+// What snprintf wrote, never more than fits.
+std::size_t Written(int result, std::size_t capacity) {
+    if (result < 0 || capacity == 0) return 0;
+    return std::min(static_cast<std::size_t>(result), capacity - 1);
+}
+
 }  // namespace
 
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
 LookupStatus StatusOf(net::Outcome outcome) {
     return outcome == net::Outcome::TimedOut ? LookupStatus::NoResponse : LookupStatus::NetworkFailed;
+}
+
+std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
+                            std::size_t capacity) {
+    char address[net::kAddressTextSize];
+    net::FormatAddress(server, address, sizeof address);
+    if (milliseconds < 0) return Written(std::snprintf(out, capacity, "Results From %s", address), capacity);
+    return Written(std::snprintf(out, capacity, "Results From %s in %lld ms", address,
+                                 static_cast<long long>(milliseconds)),
+                   capacity);
+}
+
+std::size_t UsingServerText(const char* server, char* out, std::size_t capacity) {
+    return Written(std::snprintf(out, capacity, "Using DNS Server %s", server), capacity);
+}
+
+const char* ResponseCodeName(unsigned code) {
+    static constexpr std::array<const char*, 11> kNames = {
+        "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
+        "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE"};
+    return code < kNames.size() ? kNames[code] : nullptr;
+}
+
+std::size_t ResponseCodeText(unsigned code, char* out, std::size_t capacity) {
+    if (const char* name = ResponseCodeName(code)) return Written(std::snprintf(out, capacity, "%s", name), capacity);
+    return Written(std::snprintf(out, capacity, "RCODE%u", code), capacity);
+}
+
+const char* QueryTypeName(std::uint16_t type) {
+    switch (type) {
+    case kTypeA: return "A";
+    case kTypeMX: return "MX";
+    case kTypeAAAA: return "AAAA";
+    case kTypePTR: return "PTR";
+    default: return "?";
+    }
+}
+
+std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    out[0] = '\0';
+    std::size_t length = 0;
+    const std::size_t count = std::min(state.QueryCount, kMaxQueries);
+    for (std::size_t i = 0; i < count; ++i) {
+        const QueryRecord& query = state.Queries[i];
+        char came[32];
+        switch (query.Outcome) {
+        case QueryOutcome::NotSent: std::snprintf(came, sizeof came, "not sent"); break;
+        case QueryOutcome::NoReply: std::snprintf(came, sizeof came, "no reply"); break;
+        case QueryOutcome::Reply:
+        case QueryOutcome::Error: ResponseCodeText(query.ResponseCode, came, sizeof came); break;
+        }
+        char line[64];
+        std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n",
+                                                 QueryTypeName(query.Type), came),
+                                   sizeof line);
+        if (query.Milliseconds >= 0) {
+            used += Written(std::snprintf(line + used, sizeof line - used, " in %lld ms",
+                                          static_cast<long long>(query.Milliseconds)),
+                            sizeof line - used);
+        }
+        if (query.Sends > 1) {
+            used += Written(std::snprintf(line + used, sizeof line - used, ", sent %u times",
+                                          static_cast<unsigned>(query.Sends)),
+                            sizeof line - used);
+        }
+        if (query.Tcp) used += Written(std::snprintf(line + used, sizeof line - used, ", TCP"), sizeof line - used);
+        length += Written(std::snprintf(out + length, capacity - length, "%s", line), capacity - length);
+    }
+    return length;
 }
 
 }  // namespace querka

@@ -1,9 +1,14 @@
-// The status line's texts of the Lookup command and the lookup worker, in one
-// table that every panel (the window's, querka-cli's) shows them from.
+// The status line's texts, in one table that every panel (the window's,
+// querka-cli's) shows them from, and the texts made from a lookup's figures:
+// "Results From", "Using DNS Server", the response codes' names and the
+// per-query report of the status line's tooltip.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "lookup/lookup_state.h"
+#include "net/address.h"
 #include "net/net.h"
 
 namespace querka {
@@ -14,8 +19,8 @@ enum class LookupStatus : std::uint8_t {
     InvalidDomain,  // the name cannot be converted or DNS cannot carry it
     Sending,        // the worker has started
     NoSocket,       // no UDP socket could be opened
-    NoResponse,     // an exchange timed out
-    NetworkFailed,  // an exchange (or the socket's connect) failed
+    NoResponse,     // a query went unanswered until the deadline
+    NetworkFailed,  // the exchange (or the socket's connect) failed
     LookupFailed,   // an error code to the address query, or no worker thread
 };
 
@@ -24,5 +29,33 @@ const char* StatusText(LookupStatus status);
 // The status of an exchange that did not end Ok: NoResponse when it timed
 // out, NetworkFailed when it failed.
 LookupStatus StatusOf(net::Outcome outcome);
+
+// Room for any of the texts below but the report.
+inline constexpr std::size_t kStatusTextSize = 128;
+
+// "Results From 192.0.2.53", and with `milliseconds` (>= 0) "Results From
+// 192.0.2.53 in 23 ms", into `out`; returns the length.
+std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
+                            std::size_t capacity);
+// "Using DNS Server 192.0.2.53", for the server that the system names.
+std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
+
+// The name of a DNS response code (RFC 1035 4.1.1, RFC 6895 2.3), or null for
+// a code that has none.
+const char* ResponseCodeName(unsigned code);
+// That name, or "RCODE12" for a code without one.
+std::size_t ResponseCodeText(unsigned code, char* out, std::size_t capacity);
+// The name of a record type the program asks: "A", "MX", "AAAA", "PTR".
+const char* QueryTypeName(std::uint16_t type);
+
+// Room for the report: a line of at most 64 characters per query.
+inline constexpr std::size_t kQueryReportSize = kMaxQueries * 64;
+
+// One line per query of the lookup, joined by "\r\n": its type, then what
+// came ("NOERROR", another response code's name, "no reply" or "not sent"),
+// then its time, how many times it was sent when more than once, and "TCP"
+// when it was completed over TCP:
+//   AAAA: NOERROR in 14 ms, sent 2 times, TCP
+std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity);
 
 }  // namespace querka

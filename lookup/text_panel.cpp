@@ -56,6 +56,7 @@ void TextPanel::ClearResults() {
     NameServers.clear();
     NsAdmin.clear();
     Expires.clear();
+    StatusDetail.clear();
     ListHasEntry.fill(false);
 }
 

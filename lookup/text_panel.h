@@ -26,6 +26,7 @@ public:
     std::string Expires;
     std::string NsAdmin;
     std::string Status;
+    std::string StatusDetail;
 
     // The two inputs, read by ReadDomainText and ReadServerText.
     std::string DomainInput;
@@ -38,6 +39,7 @@ public:
     void AppendText(ListId list, const char* text) override;
     void SetField(FieldId field, const char* text) override;
     void SetStatus(const char* text) override;
+    void SetStatusDetail(const char* text) override { StatusDetail = text; }
     void ClearResults() override;
     std::size_t ReadDomainText(char* out, std::size_t capacity) override;
     std::size_t ReadServerText(char* out, std::size_t capacity) override;

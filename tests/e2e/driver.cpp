@@ -745,6 +745,23 @@ bool ExpectText(const Args& a) {
     return Ok(a[0] + " " + a[1] + " \"" + Escape(a[2]) + "\"");
 }
 
+// timed ID "text" waits for the text and a time behind it, " in N ms": the
+// status line of a lookup whose every query was answered.
+bool ExpectTimed(const Args& a) {
+    HWND control = Control(a[1]);
+    std::string text;
+    const auto timed = [&] {
+        text = Text(control);
+        const std::string head = a[2] + " in ";
+        if (text.size() <= head.size() + 3 || text.compare(0, head.size(), head) != 0 || !text.ends_with(" ms"))
+            return false;
+        const std::string number = text.substr(head.size(), text.size() - head.size() - 3);
+        return number.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!WaitFor(timed)) return Fail("timed " + a[1] + " \"" + Escape(a[2]) + " in N ms\", but it holds \"" + Escape(text) + "\"");
+    return Ok("timed " + a[1] + " \"" + Escape(text) + "\"");
+}
+
 bool Expires(const Args& a) {
     std::string text = Text(Control(a[1]));
     long long when = ParseLocalTime(text);
@@ -964,6 +981,7 @@ constexpr Command kCommands[] = {
     {"get", 2, true, GetText},
     {"expect", 3, true, ExpectText},
     {"wait", 3, true, ExpectText},
+    {"timed", 3, true, ExpectTimed},
     {"expires", 3, true, Expires},
     {"click", 2, true, Click},
     {"post-click", 2, true, Click},

@@ -195,7 +195,9 @@ qk_dpi() {
 qk_status_texts() {
   local text
   for text in "Using DNS Server 255.255.255.255" "Results From 255.255.255.255" \
+    "Results From 255.255.255.255 in 19999 ms" \
     "Using DNS Server 2001:db8:ffff::53" "Results From 2001:db8:ffff::53" \
+    "Results From 2001:db8:ffff::53 in 19999 ms" \
     "Please select a domain" "Request in Progress" "Invalid domain name" "Sending Request" \
     "Unable to Open Network Socket" "Server Failed to Respond" "Network Failed" "Lookup Failed"; do
     printf 'fits IDC_STATUS "%s"\n' "$text"

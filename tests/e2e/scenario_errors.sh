@@ -24,8 +24,7 @@ sleep 300
 set IDC_SERVER "127.53.1.1"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
-sleep 300  # the AAAA exchange ends the lookup
-expect IDC_STATUS "Results From 127.53.1.1"
+timed IDC_STATUS "Results From 127.53.1.1"  # every query answered, and the time it took
 
 set IDC_SERVER "no-such-host.invalid"
 click IDC_LOOKUP

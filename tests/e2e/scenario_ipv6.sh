@@ -23,8 +23,7 @@ expect IDC_STATUS "Using DNS Server ::1"
 set IDC_DOMAIN "querka.test"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
-sleep 300  # the AAAA exchange ends the lookup
-expect IDC_STATUS "Results From ::1"
+timed IDC_STATUS "Results From ::1"  # every query answered, and the time it took
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 SCRIPT
 qk_screenshot ipv6-window "Querka 1.3"
@@ -38,7 +37,7 @@ click IDC_LOOKUP
 wait IDC_MX_SERVERS "$big_mx"
 sleep 300  # the AAAA exchange ends the lookup
 expect IDC_IP_ADDRESSES "$big_a"
-expect IDC_STATUS "Results From ::1"
+timed IDC_STATUS "Results From ::1"
 
 # nothing listens there: the refusal ends the lookup at once
 set IDC_SERVER "fd00:53::9"

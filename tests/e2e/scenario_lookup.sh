@@ -26,7 +26,7 @@ set IDC_DOMAIN "querka.test"
 set IDC_SERVER "$server"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$querka_mx"
-expect IDC_STATUS "Results From $server"
+timed IDC_STATUS "Results From $server"
 expect IDC_IP_ADDRESSES "192.0.2.10\r\n192.0.2.11\r\n192.0.2.12"
 expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"
@@ -49,7 +49,7 @@ set IDC_DOMAIN "big.querka.test"
 click IDC_LOOKUP
 wait IDC_MX_SERVERS "$big_mx"
 expect IDC_IP_ADDRESSES "$big_a"
-expect IDC_STATUS "Results From $server"
+timed IDC_STATUS "Results From $server"
 expect IDC_NAME_SERVERS "$querka_ns"
 
 # a name typed in Unicode goes out in A-labels; the results show names as the server sent them
@@ -96,7 +96,7 @@ set IDC_DOMAIN "nomx.querka.test"
 click IDC_LOOKUP
 wait IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
 expect IDC_NS_ADMIN "hostmaster@querka.test"
-expect IDC_STATUS "Results From $server"
+timed IDC_STATUS "Results From $server"
 expect IDC_MX_SERVERS ""
 expect IDC_ALIAS_NAMES ""
 expect IDC_NAME_SERVERS "$querka_ns"

@@ -115,17 +115,24 @@ CliRun RunCli(std::vector<std::string> arguments, std::optional<std::string> res
     return FinishCli(StartCli(std::move(arguments), std::move(resolvConf)));
 }
 
-// The Expires line holds the time of the lookup; everything else is fixed.
+// The lookup's time on the status line, "in 23 ms", as "in <ms> ms".
+std::string MaskMilliseconds(const std::string& status) {
+    static const std::regex milliseconds("^(Status: )?(Results From [^\n]+) in [0-9]+ ms(\n|$)");
+    return std::regex_replace(status, milliseconds, "$1$2 in <ms> ms$3");
+}
+
+// The Expires line holds the time of the lookup, and the status line how
+// long it took; everything else is fixed.
 std::string MaskExpires(const std::string& out) {
     static const std::regex expires(
         "\nExpires: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
         "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n");
-    return std::regex_replace(out, expires, "\nExpires: <time>\n");
+    return MaskMilliseconds(std::regex_replace(out, expires, "\nExpires: <time>\n"));
 }
 
 // What dig shows for querka.test, A, MX and AAAA, asked of the test server at `server`.
 std::string ZoneOutput(const std::string& server) {
-    return "Status: Results From " + server + "\n" +
+    return "Status: Results From " + server + " in <ms> ms\n" +
            "Expires: <time>\n"
            "NS Admin: \n"
            "IP Addresses:\n"
@@ -156,6 +163,9 @@ std::string NoResults(const std::string& status) {
 
 using Json = nlohmann::json;
 
+// Each key of `expected` has its value in `doc`, times masked (below).
+void ExpectValues(const Json& doc, const Json& expected);
+
 const std::string kUsageText = "Usage: querka-cli DOMAIN [SERVER]\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
@@ -175,12 +185,12 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         // The default server is the first of the (test) resolver configuration.
         {{"querka.test"}, 0, kZoneOutput, ""},
         {{"nomx.querka.test", "dns.querka.test"}, 0,
-         "Status: Results From 127.53.0.1\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
+         "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
          "IP Addresses:\n  198.51.100.7\n  2001:db8::7\nMX Servers:\nAlias Names:\nName Servers:\n"
          "  ns1.querka.test (127.53.0.11, fd00:53::11)\n  ns2.querka.test (127.53.0.12)\n",
          ""},
         {{"v6only.querka.test", "127.53.0.1"}, 0,
-         "Status: Results From 127.53.0.1\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
+         "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
          "IP Addresses:\n  2001:db8::6\nMX Servers:\nAlias Names:\nName Servers:\n",
          ""},
         // The server's answer is an error: the window's text, and its code on stderr.
@@ -216,7 +226,7 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
 
 TEST(QuerkaCli, ResponseCodesByName) {
     const std::pair<std::uint8_t, std::string> codes[] = {
-        {2, "SERVFAIL"}, {5, "REFUSED"}, {9, "NOTAUTH"}, {12, "response code 12"}};
+        {2, "SERVFAIL"}, {5, "REFUSED"}, {9, "NOTAUTH"}, {12, "RCODE12"}};
     for (const auto& [code, name] : codes) {
         SCOPED_TRACE(name);
         ScriptedServer server({Answer({Record(kQnamePtr, rr::A, {192, 0, 2, 1})}, code)});
@@ -231,8 +241,9 @@ TEST(QuerkaCli, ResponseCodesByName) {
 Json ParseDocument(const std::string& out);
 std::string TextOf(const Json& doc);
 
-// The whole wait of a silent server (20 seconds) is spent blocked, not
-// polling; a --json run beside the text run ends the same.
+// The whole wait of a silent server (20 seconds, the sends again
+// included) is spent blocked, not polling; a --json run beside the text run
+// ends the same.
 TEST(QuerkaCli, SilentServerCostsNoCpu) {
     ScriptedServer server({});
     ASSERT_TRUE(server.Ready());
@@ -251,7 +262,19 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     EXPECT_EQ(TextOf(doc), NoResults("Server Failed to Respond"));
     EXPECT_EQ(doc.value("outcome", ""), "no-reply");
     EXPECT_EQ(doc.value("server", ""), kScriptedAddress);
-    EXPECT_EQ(server.Queries().size(), 2u);
+    // Each run: A and MX sent at 0, 1, 3, 7 and 15 s; AAAA once, as the
+    // responder answers it.
+    EXPECT_EQ(server.Queries().size(), 22u);
+    ExpectValues(doc, {{"elapsed_ms", "<ms>"},
+                       {"queries",
+                        {{{"type", "A"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
+                          {"sends", 5}, {"tcp", false}},
+                         {{"type", "MX"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
+                          {"sends", 5}, {"tcp", false}},
+                         {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                          {"sends", 1}, {"tcp", false}}}}});
+    EXPECT_GE(doc.value("elapsed_ms", 0), 20000);
+    EXPECT_LT(doc.value("elapsed_ms", 0), 20500);
 }
 
 // A server that answers every datagram with TC set and then, over TCP, with
@@ -279,7 +302,7 @@ TEST(QuerkaCli, HostileRepliesOverTcpEndQuickly) {
         // The sound address and exchanger in front of the chain, the
         // exchanger from both replies.
         EXPECT_EQ(MaskExpires(run.out),
-                  "Status: Results From 127.53.0.2\nExpires: <time>\nNS Admin: \n"
+                  "Status: Results From 127.53.0.2 in <ms> ms\nExpires: <time>\nNS Admin: \n"
                   "IP Addresses:\n  192.0.2.1\n"
                   "MX Servers:\n  mail.example.com (Preference 10)\n  mail.example.com (Preference 10)\n"
                   "Alias Names:\nName Servers:\n");
@@ -419,6 +442,23 @@ Json ParseDocument(const std::string& out) {
          [&](const Json& v) {
              return IsObjectArray(v, "name", isString, "addresses", IsStringArray);
          }},
+        {"elapsed_ms", [&](const Json& v) { return isCount(v) || v.is_null(); }},
+        {"queries",
+         [&](const Json& v) {
+             return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
+                        const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
+                        return q.is_object() && q.size() == 6 &&
+                               (q.value("type", "") == "A" || q.value("type", "") == "MX" ||
+                                q.value("type", "") == "AAAA" || q.value("type", "") == "PTR") &&
+                               (answered || q.value("outcome", "") == "no-reply" ||
+                                q.value("outcome", "") == "not-sent") &&
+                               q.contains("rcode") && (answered ? q["rcode"].is_string() : q["rcode"].is_null()) &&
+                               q.contains("ms") && (answered ? isCount(q["ms"]) : q["ms"].is_null()) &&
+                               q.contains("sends") && isCount(q["sends"]) &&
+                               (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
+                               q["tcp"].is_boolean();
+                    });
+         }},
         {"messages",
          [&](const Json& v) {
              return IsObjectArray(v, "caption", isString, "text", isString);
@@ -440,7 +480,7 @@ Json ParseDocument(const std::string& out) {
 // The text output that says what the document says, Expires masked.
 std::string TextOf(const Json& doc) {
     const auto text = [](const Json& v) { return v.is_null() ? std::string() : v.get<std::string>(); };
-    std::string out = "Status: " + text(doc["status"]) + "\n" +
+    std::string out = "Status: " + MaskMilliseconds(text(doc["status"])) + "\n" +
                       "Expires: " + (doc["expires"].is_null() ? "" : "<time>") + "\n" +
                       "NS Admin: " + text(doc["ns_admin"]) + "\nIP Addresses:\n";
     for (const Json& address : doc["ip_addresses"]) out += "  " + text(address) + "\n";
@@ -503,10 +543,19 @@ Json ExpectSameAsText(const std::vector<std::string>& arguments,
     return doc;
 }
 
-// Each key of `expected` has its value in `doc`.
+// Each key of `expected` has its value in `doc`, times masked: the status
+// line's "in <ms> ms", and each query's "ms" as "<ms>" when it has one.
 void ExpectValues(const Json& doc, const Json& expected) {
     for (const auto& [key, value] : expected.items()) {
-        EXPECT_EQ(doc.value(key, Json("<missing>")), value) << key;
+        Json found = doc.value(key, Json("<missing>"));
+        if (key == "status" && found.is_string()) found = MaskMilliseconds(found.get<std::string>());
+        if (key == "elapsed_ms" && found.is_number()) found = "<ms>";
+        if (key == "queries" && found.is_array()) {
+            for (Json& query : found) {
+                if (query["ms"].is_number()) query["ms"] = "<ms>";
+            }
+        }
+        EXPECT_EQ(found, value) << key;
     }
 }
 
@@ -542,8 +591,16 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
         // A reply read; an empty NS Admin; a name server with two addresses.
         {{"--json", "querka.test", "127.53.0.1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "127.53.0.1"},
-                           {"status", "Results From 127.53.0.1"}, {"outcome", "reply"},
-                           {"rcode", "NOERROR"}, {"ns_admin", nullptr}, {"messages", Json::array()}})},
+                           {"status", "Results From 127.53.0.1 in <ms> ms"}, {"outcome", "reply"},
+                           {"rcode", "NOERROR"}, {"ns_admin", nullptr}, {"messages", Json::array()},
+                           {"elapsed_ms", "<ms>"},
+                           {"queries",
+                            {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                              {"sends", 1}, {"tcp", false}},
+                             {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                              {"sends", 1}, {"tcp", false}},
+                             {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                              {"sends", 1}, {"tcp", false}}}}})},
         // --json anywhere before "--"; the domain with its blanks trimmed.
         {{" querka.test\t", "--json", "fd00:53::1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "fd00:53::1"}})},
@@ -565,15 +622,23 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
          {{"domain", "b\xC3\xBC" "cher.querka.test"}, {"rcode", "NXDOMAIN"}}},
         // Names the Lookup command refuses: no server asked.
         {{"--json", "a..b", "127.53.0.1"},
-         with(kNoResults, {{"domain", "a..b"}, {"server", nullptr},
-                           {"status", "Invalid domain name"}, {"outcome", "error"}})},
+         with(kNoResults, {{"domain", "a..b"}, {"server", nullptr}, {"status", "Invalid domain name"},
+                           {"outcome", "error"}, {"elapsed_ms", nullptr}, {"queries", Json::array()}})},
         {{"--json", "", "127.53.0.1"},
          {{"domain", ""}, {"server", nullptr}, {"status", "Please select a domain"}}},
         // A byte that is not UTF-8 is written as \u00XX (read back, U+00C3).
         {{"--json", "caf\xC3", "127.53.0.1"}, {{"domain", "caf\xC3\x83"}, {"outcome", "error"}}},
         // No server to ask, and a network failure.
         {{"--json", "querka.test", "300.1.2.3"},
-         noReply(nullptr, "Sending Request", kConnectionProblem)},
+         with(noReply(nullptr, "Sending Request", kConnectionProblem),
+              {{"elapsed_ms", nullptr},
+               {"queries",
+                {{{"type", "A"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
+                  {"tcp", false}},
+                 {{"type", "MX"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
+                  {"tcp", false}},
+                 {{"type", "AAAA"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr},
+                  {"sends", 0}, {"tcp", false}}}}})},
         {{"--json", "querka.test", "nosuch.querka.test"},
          noReply(nullptr, "Sending Request", kConnectionProblem)},
         {{"--json", "querka.test", " "},
@@ -581,7 +646,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
                  {{{"caption", "Connection Problem"},
                    {"text", "Please enter a valid server address"}}})},
         {{"--json", "querka.test", "fd00:53::9"},
-         noReply("fd00:53::9", "Network Failed", Json::array())},
+         with(noReply("fd00:53::9", "Network Failed", Json::array()), {{"elapsed_ms", "<ms>"}})},
     };
     for (const auto& [arguments, expected] : rows) {
         SCOPED_TRACE(testing::PrintToString(arguments));

@@ -76,7 +76,7 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         RunLookup(state, panel, row.domain, kNsdAddress);
         const std::time_t after = std::time(nullptr);
 
-        EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
+        EXPECT_TRUE(ResultsFrom(panel.Status, "127.53.0.1"));
         EXPECT_EQ(panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(panel.Entries(MxServersList), row.mailExchangers);
         EXPECT_EQ(panel.Entries(AliasNamesList), row.aliases);
@@ -88,7 +88,7 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
             EXPECT_EQ(panel.Expires, "");
         }
         EXPECT_TRUE(panel.Messages.empty());
-        EXPECT_EQ(state.QueryType, kTypeAAAA);  // the last of the three queries
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::Reply) << i;
     }
 }
 
@@ -97,7 +97,8 @@ TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     TextPanel panel;
     RunLookup(state, panel, "missing.querka.test", kNsdAddress);
     EXPECT_EQ(panel.Status, "Lookup Failed");
-    EXPECT_EQ(state.QueryType, kTypeA);  // no MX or AAAA query followed
+    EXPECT_EQ(state.Queries[0].Outcome, QueryOutcome::Error);
+    EXPECT_EQ(state.ResponseCode, 3);  // NXDOMAIN; nothing of the MX or AAAA replies is shown
     for (ListId list : {IpAddressesList, MxServersList, AliasNamesList, NameServersList}) {
         EXPECT_EQ(panel.List(list), "");
     }
@@ -134,7 +135,7 @@ TEST_F(NsdLookup, ServerAtAnIPv6Address) {
             LookupStateRecord state;
             TextPanel panel;
             RunLookup(state, panel, domain, row.server);
-            EXPECT_EQ(panel.Status, std::string("Results From ") + row.shown);
+            EXPECT_TRUE(ResultsFrom(panel.Status, row.shown));
             EXPECT_EQ(panel.Entries(IpAddressesList), addresses);
             EXPECT_EQ(panel.Entries(MxServersList), mailExchangers);
             EXPECT_EQ(panel.Entries(NameServersList), kZoneNameServers);
@@ -152,7 +153,7 @@ TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
         LookupStateRecord state;
         TextPanel panel;
         RunLookup(state, panel, "querka.test", server);
-        EXPECT_EQ(panel.Status, "Results From 127.53.0.1");
+        EXPECT_TRUE(ResultsFrom(panel.Status, "127.53.0.1"));
         EXPECT_EQ(state.ServerAddress, net::IPv4Address(0x7F350001));
         EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
         EXPECT_TRUE(panel.Messages.empty());

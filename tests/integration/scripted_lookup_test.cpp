@@ -70,7 +70,7 @@ TEST(ScriptedLookup, DatagramsThatAreNotTheReplyAreDropped) {
             },
         });
         Lookup lookup(server);
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
     }
@@ -84,7 +84,7 @@ TEST(ScriptedLookup, OnlyDatagramsThatAreNotTheReplyEndAsSilence) {
     Lookup lookup(server);
     EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
     EXPECT_EQ(lookup.panel.IpAddresses, "");
-    EXPECT_EQ(server.Queries().size(), 1u);
+    EXPECT_EQ(server.Queries().size(), 3u);
     EXPECT_LT(lookup.seconds, 1.0);
 }
 
@@ -98,7 +98,7 @@ TEST(ScriptedLookup, QuestionEchoedInAnotherLetterCaseIsTheReply) {
     };
     ScriptedServer server({upperCase, upperCase});
     Lookup lookup(server, "QuErKa.test");
-    EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+    EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
     EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
 }
 
@@ -110,7 +110,7 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
         EXPECT_EQ(lookup.panel.IpAddresses, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::NoReply);
-        EXPECT_EQ(server.Queries().size(), 1u);
+        EXPECT_EQ(server.Queries().size(), 3u);  // each sent once within the short deadline
         EXPECT_GE(lookup.seconds, 0.2);
         EXPECT_LT(lookup.seconds, 1.0);
     }
@@ -122,7 +122,7 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
-        EXPECT_EQ(server.Queries().size(), 2u);
+        EXPECT_EQ(server.Queries().size(), 3u);
         EXPECT_LT(lookup.seconds, 1.0);
     }
 }
@@ -136,13 +136,13 @@ TEST(ScriptedLookup, ResponseCodes) {
         EXPECT_EQ(lookup.panel.IpAddresses, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ErrorAnswered);
         EXPECT_EQ(lookup.state.ResponseCode, rcode);
-        EXPECT_EQ(server.Queries().size(), 1u);  // no MX query
+        EXPECT_EQ(lookup.panel.MxServers, "");  // nothing of the MX reply
     }
     {
         SCOPED_TRACE("RCODE 2 to the MX query");
         ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger}, 2)});
         Lookup lookup(server);
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.MxServers, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
@@ -150,9 +150,9 @@ TEST(ScriptedLookup, ResponseCodes) {
     }
 }
 
-// The AAAA query, third: its failures are the MX query's. What the A and MX
-// replies gave stays; silence and a failed network say so on the status
-// line, an error code passes silently; a reply cut short comes again over TCP.
+// The AAAA query: its failures are the MX query's. What the A and MX replies
+// gave stays; silence says so on the status line, an error code passes
+// silently; a reply cut short comes again over TCP.
 TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
     const Bytes v6 = Record(kQnamePtr, rr::AAAA, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
     const Bytes otherV6 = Record(Name("other.querka.test"), rr::AAAA, Bytes(16, 0x20));
@@ -164,27 +164,120 @@ TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
         const char* what;
         Script aaaa;
         std::vector<StreamScript> streams;
-        const char* status;
+        const char* status;  // null: every query answered
         Entries addresses;
     };
     const Row rows[] = {
-        {"answered", Answer({otherV6, v6}), {}, "Results From 127.53.0.2", {"192.0.2.1", "2001:db8::1"}},
-        {"an error code", Answer({v6}, 2), {}, "Results From 127.53.0.2", {"192.0.2.1"}},
+        {"answered", Answer({otherV6, v6}), {}, nullptr, {"192.0.2.1", "2001:db8::1"}},
+        {"an error code", Answer({v6}, 2), {}, nullptr, {"192.0.2.1"}},
         {"silence", silent, {}, "Server Failed to Respond", {"192.0.2.1"}},
-        {"cut short, then whole over TCP", Truncated({v6}, 0), {whole}, "Results From 127.53.0.2",
-         {"192.0.2.1", "2001:db8::1"}},
+        {"cut short, then whole over TCP", Truncated({v6}, 0), {whole}, nullptr, {"192.0.2.1", "2001:db8::1"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger}), row.aaaa}, row.streams);
         Lookup lookup(server);
-        EXPECT_EQ(lookup.panel.Status, row.status);
+        if (row.status == nullptr) {
+            EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+        } else {
+            EXPECT_EQ(lookup.panel.Status, row.status);
+        }
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
-        ASSERT_EQ(server.Queries().size(), 3u);
-        EXPECT_EQ(QueryType(server.Queries()[2]), kTypeAAAA);
+        EXPECT_EQ(lookup.state.Queries[2].Tcp, !row.streams.empty());
     }
+}
+
+// The faults of a lossy or busy link, with a deadline of 2.5 s (the
+// program's is 20 s; the rules are the same): a query without a reply goes
+// again at 1 s, one deadline bounds the whole lookup, and the A reply
+// decides what is shown and goes first.
+TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
+    using namespace std::chrono_literals;
+    constexpr TimeLimit kWait{2, 500000};
+    const Bytes v6 = Record(kQnamePtr, rr::AAAA, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 60);
+    const Script silent = [](const Bytes&) { return std::vector<Datagram>{}; };
+    const auto late = [](Script script, std::chrono::milliseconds delay) {
+        return [script, delay](const Bytes& q) {
+            std::vector<Datagram> datagrams = script(q);
+            for (Datagram& d : datagrams) d.delay = delay;
+            return datagrams;
+        };
+    };
+    const auto twice = [](Script script) {
+        return [script](const Bytes& q) {
+            std::vector<Datagram> datagrams = script(q);
+            datagrams.push_back(datagrams.front());
+            return datagrams;
+        };
+    };
+    const Script a = Answer({kGoodAddress});
+    const Script mx = Answer({kGoodExchanger});
+    const Script aaaa = Answer({v6});
+    const Entries both = {"192.0.2.1", "2001:db8::1"};
+    const Entries exchanger = {"mx.querka.test (Preference 5)"};
+    struct Row {
+        const char* what;
+        std::vector<Script> scripts;  // by arrival: A, MX, AAAA, then the sends again
+        const char* status;           // null: "Results From ... in N ms"
+        Entries addresses;
+        Entries exchangers;
+        double atLeast, below;  // seconds the lookup takes
+        const char* report;
+    };
+    const Row rows[] = {
+        {"the A query's first datagram is lost: answered after the send at 1 s",
+         {silent, mx, aaaa, a}, nullptr, both, exchanger, 1.0, 1.5,
+         "A: NOERROR in 1"},
+        {"MX is never answered: A and AAAA shown, the lookup ends at the deadline",
+         {a, silent, aaaa}, "Server Failed to Respond", both, {}, 2.5, 3.0,
+         "MX: no reply, sent 2 times"},
+        {"the replies come AAAA, MX, A: IPv4 still first",
+         {late(a, 300ms), late(mx, 200ms), late(aaaa, 100ms)}, nullptr, both, exchanger, 0.3, 0.8,
+         "AAAA: NOERROR in "},
+        {"A and MX answered twice, before AAAA: nothing listed twice",
+         {twice(a), twice(mx), late(aaaa, 200ms)}, nullptr, both, exchanger, 0.2, 0.7, "MX: NOERROR in "},
+        {"the first reply to A is late: the send at 1 s is answered first",
+         {late(a, 1300ms), mx, aaaa, a}, nullptr, both, exchanger, 1.0, 1.3, "A: NOERROR in 1"},
+        {"an error code to A after MX and AAAA came: nothing of them shown",
+         {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa}, "Lookup Failed", {}, {}, 0.2, 0.7,
+         "A: NXDOMAIN in "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server(row.scripts);
+        Lookup lookup(server, "querka.test", kWait);
+        if (row.status == nullptr) {
+            EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+        } else {
+            EXPECT_EQ(lookup.panel.Status, row.status);
+        }
+        EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
+        EXPECT_EQ(lookup.panel.Entries(MxServersList), row.exchangers);
+        EXPECT_EQ(lookup.panel.Expires.empty(), row.addresses.empty());
+        EXPECT_GE(lookup.seconds, row.atLeast);
+        EXPECT_LT(lookup.seconds, row.below);
+        EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
+    }
+}
+
+// The three queries leave together, before the first reply comes (here
+// 300 ms after the A query): one round trip for the whole lookup.
+TEST(ScriptedLookup, AllQueriesLeaveBeforeTheFirstReply) {
+    using namespace std::chrono_literals;
+    const auto late = [](const Bytes& q) {
+        return std::vector<Datagram>{{Reply(q, {kGoodAddress}), Sender::Server, 300ms}};
+    };
+    ScriptedServer server({late, Answer({kGoodExchanger})});
+    Lookup lookup(server, "querka.test", TimeLimit{0, 800000});
+    EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+    const auto arrivals = server.ArrivalTimes();
+    ASSERT_EQ(arrivals.size(), 3u);
+    EXPECT_LT(arrivals[2] - arrivals[0], 100ms);
+    EXPECT_LT(lookup.seconds, 0.6);
+    EXPECT_GE(lookup.state.ElapsedMilliseconds, 300);
+    EXPECT_EQ(lookup.state.ElapsedMilliseconds, lookup.state.Queries[0].Milliseconds);
 }
 
 TEST(ScriptedLookup, RepliesOfUnusualShape) {
@@ -231,16 +324,16 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
         // addresses are passed over.
         ScriptedServer server({row.script, row.script, row.script});
         Lookup lookup(server);
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
-        EXPECT_EQ(lookup.state.ReplyLength, row.replyLength);
+        EXPECT_EQ(lookup.state.Queries[0].ReplyLength, row.replyLength);
     }
 }
 
 // A truncated reply (TC) is asked again over TCP; whatever goes wrong there,
 // the truncated reply is read as far as it goes. The TCP exchange ends at the
-// deadline of the query's UDP wait: a wait of 0.6 s, so that a late datagram
-// followed by a fresh 0.6 s over TCP would take longer than the 1 s allowed.
+// lookup's deadline: 0.6 s, so that a late datagram followed by a fresh
+// 0.6 s over TCP would take longer than the 1 s allowed.
 TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
     using namespace std::chrono_literals;
     constexpr TimeLimit kWait{0, 600000};
@@ -285,7 +378,7 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
         };
         ScriptedServer server({late, Answer({kGoodExchanger})}, row.streams);
         Lookup lookup(server, "querka.test", kWait);
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
         EXPECT_LT(lookup.seconds, 1.0);
@@ -319,7 +412,7 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
     {
         ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger})});
         Lookup lookup(server, "b\xC3\xBC" "cher.example");
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         const std::vector<Bytes> queries = server.Queries();
         ASSERT_EQ(queries.size(), 3u);
@@ -349,7 +442,7 @@ TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
         SCOPED_TRACE(run);
         ScriptedServer server({flood(kGoodAddress), flood(kGoodExchanger)});
         Lookup lookup(server);
-        EXPECT_EQ(lookup.panel.Status, "Results From 127.53.0.2");
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
     }
@@ -409,11 +502,11 @@ TEST(ScriptedLookup, CommandWhileALookupRuns) {
 
     ASSERT_TRUE(WaitForEnd(state));
     EXPECT_EQ(panel.Status, "Server Failed to Respond");
-    EXPECT_EQ(server.Queries().size(), 1u);
+    EXPECT_EQ(server.Queries().size(), 3u);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 
     RunLookup(state, panel, "querka.test", kScriptedAddress);  // accepted again
-    EXPECT_EQ(server.Queries().size(), 2u);
+    EXPECT_EQ(server.Queries().size(), 6u);
 }
 
 }  // namespace

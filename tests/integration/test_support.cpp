@@ -2,6 +2,8 @@
 // and the helpers of the integration tests.
 #include "test_support.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -120,6 +122,17 @@ void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& do
     EXPECT_EQ(net::OpenSocketCount(), 0) << "the worker left its socket open";
 }
 
+testing::AssertionResult ResultsFrom(const std::string& status, const std::string& server) {
+    const std::string head = "Results From " + server + " in ";
+    const std::string tail = " ms";
+    if (status.size() > head.size() + tail.size() && status.compare(0, head.size(), head) == 0 &&
+        status.compare(status.size() - tail.size(), tail.size(), tail) == 0) {
+        const std::string ms = status.substr(head.size(), status.size() - head.size() - tail.size());
+        if (ms.find_first_not_of("0123456789") == std::string::npos) return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "status \"" << status << "\" is not \"" << head << "N" << tail << "\"";
+}
+
 Script Answer(std::vector<Bytes> records, std::uint8_t rcode) {
     return [records, rcode](const Bytes& query) {
         return std::vector<Datagram>{{Reply(query, records, rcode)}};
@@ -230,10 +243,39 @@ std::vector<std::uint16_t> ScriptedServer::SourcePorts() const {
     return ports_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> ScriptedServer::ArrivalTimes() const {
+    std::lock_guard lock(mutex_);
+    return arrivals_;
+}
+
 void ScriptedServer::Serve() {
+    using Clock = std::chrono::steady_clock;
+    // Datagrams waiting for their time, so that a delayed one holds up no
+    // other query's answer: replies may go out in another order than the
+    // queries came.
+    struct Pending {
+        Clock::time_point due;
+        Datagram datagram;
+        sockaddr_in to;
+    };
+    std::vector<Pending> pending;
     while (!stop_) {
+        const Clock::time_point now = Clock::now();
+        std::stable_sort(pending.begin(), pending.end(),
+                         [](const Pending& a, const Pending& b) { return a.due < b.due; });
+        while (!pending.empty() && pending.front().due <= now) {
+            const Pending& p = pending.front();
+            sendto(sockets_[static_cast<int>(p.datagram.from)], p.datagram.bytes.data(), p.datagram.bytes.size(), 0,
+                   reinterpret_cast<const sockaddr*>(&p.to), sizeof p.to);
+            pending.erase(pending.begin());
+        }
+        int timeout = 20;
+        if (!pending.empty()) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(pending.front().due - now);
+            timeout = static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 20));
+        }
         pollfd pfd[2] = {{sockets_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-        if (poll(pfd, listener_ >= 0 ? 2 : 1, 20) < 1) continue;
+        if (poll(pfd, listener_ >= 0 ? 2 : 1, timeout) < 1) continue;
         if ((pfd[1].revents & POLLIN) != 0) ServeStream();
         if ((pfd[0].revents & POLLIN) == 0) continue;
         std::uint8_t buffer[1024];
@@ -242,6 +284,7 @@ void ScriptedServer::Serve() {
         ssize_t n = recvfrom(sockets_[0], buffer, sizeof buffer, 0,
                              reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) continue;
+        const Clock::time_point arrived = Clock::now();
         Bytes query(buffer, buffer + n);
         std::size_t index;
         {
@@ -249,6 +292,7 @@ void ScriptedServer::Serve() {
             index = queries_.size();
             queries_.push_back(query);
             ports_.push_back(ntohs(from.sin_port));
+            arrivals_.push_back(arrived);
         }
         std::vector<Datagram> datagrams;
         if (index < scripts_.size()) {
@@ -256,10 +300,10 @@ void ScriptedServer::Serve() {
         } else if (QueryType(query) == rr::AAAA) {
             datagrams.push_back({Reply(query, {})});
         }
-        for (const Datagram& d : datagrams) {
-            std::this_thread::sleep_for(d.delay);
-            sendto(sockets_[static_cast<int>(d.from)], d.bytes.data(), d.bytes.size(), 0,
-                   reinterpret_cast<const sockaddr*>(&from), fromLength);
+        Clock::time_point due = arrived;
+        for (Datagram& d : datagrams) {
+            due += d.delay;
+            pending.push_back({due, std::move(d), from});
         }
     }
 }

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "lookup/lookup_command.h"
 #include "net/net.h"
 #include "lookup/text_panel.h"
@@ -45,6 +47,10 @@ void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& do
 // Waits for LookupInProgress to clear; false after ten seconds.
 bool WaitForEnd(const LookupStateRecord& state);
 
+// Whether `status` is the status line of a lookup whose every query was
+// answered by `server`: "Results From SERVER in N ms".
+testing::AssertionResult ResultsFrom(const std::string& status, const std::string& server);
+
 // --- Scripted responder ---------------------------------------------------
 
 enum class Sender {
@@ -55,7 +61,8 @@ enum class Sender {
 struct Datagram {
     Bytes bytes;
     Sender from = Sender::Server;
-    // Sent this long after the datagram before it (or the query).
+    // Sent this long after the datagram before it (or the query); the
+    // datagrams of other queries go meanwhile.
     std::chrono::milliseconds delay{0};
 };
 // What to send for one query; no datagram is silence.
@@ -71,7 +78,8 @@ struct StreamReply {
 // length field), before closing it; nullopt keeps it open and silent.
 using StreamScript = std::function<std::optional<StreamReply>(const Bytes& query)>;
 
-// Answers the n-th query it receives over UDP with scripts[n], and the query
+// Answers the n-th query it receives over UDP with scripts[n] (the lookup's
+// queries come A, MX, AAAA, then the sends again in the order they are due), and the query
 // on the n-th TCP connection with streams[n]. After the last script an AAAA
 // query gets a reply without records, as from a zone without IPv6 addresses
 // (so that a script of the A and MX replies is a whole lookup), and any
@@ -88,6 +96,8 @@ public:
     std::vector<Bytes> Queries() const;
     std::vector<Bytes> StreamQueries() const;
     std::vector<std::uint16_t> SourcePorts() const;
+    // When each datagram query came, in order.
+    std::vector<std::chrono::steady_clock::time_point> ArrivalTimes() const;
 
 private:
     void Serve();
@@ -105,6 +115,7 @@ private:
     std::vector<Bytes> queries_;
     std::vector<Bytes> streamQueries_;
     std::vector<std::uint16_t> ports_;
+    std::vector<std::chrono::steady_clock::time_point> arrivals_;
     std::thread thread_;
 };
 

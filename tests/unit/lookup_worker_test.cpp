@@ -1,14 +1,19 @@
-// The worker's pure steps: the server text, the reply match and the reply test.
+// The worker's steps: the server text, the reply match, the header it
+// judges a reply by, the resend times and a failing socket.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "lookup/lookup_worker.h"
 #include "dns/query.h"
+#include "lookup/lookup_command.h"
+#include "lookup/lookup_worker.h"
+#include "lookup/text_panel.h"
 #include "support/dns_message.h"
 
 namespace querka {
@@ -56,12 +61,11 @@ TEST(ResolveServer, TakesAddressesAsTypedAndRefusesOtherNumericForms) {
 }
 
 Bytes QueryFor(const char* domain, std::uint16_t type) {
-    LookupStateRecord state;
-    std::strcpy(state.DomainText.data(), domain);
-    EXPECT_TRUE(EncodeQueryName(state));
-    BuildQuery(state, type);
-    const auto* begin = state.Packet.data() + 2;
-    return Bytes(begin, begin + state.QueryLength);
+    QueryName name;
+    EXPECT_TRUE(EncodeQueryName(domain, name));
+    QueryFrame frame;
+    BuildQuery(name, type, RandomQueryId(), frame);
+    return Bytes(frame.Message().begin(), frame.Message().end());
 }
 
 TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
@@ -140,33 +144,71 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     }
 }
 
-TEST(HasNoErrorCode, OnlyResponseCodeZeroPasses) {
+// The header as the worker judges a reply by it: only the four RCODE bits
+// are the response code (RA and Z say nothing of whether the question was
+// answered), and a message shorter than a header has none.
+TEST(MessageHeader, FlagsAndCounts) {
     for (int rcode = 0; rcode < 16; ++rcode) {
-        for (int high : {0x00, 0x80, 0xF0}) {  // RA and Z play no part
+        for (int high : {0x00, 0x80, 0xF0}) {
             SCOPED_TRACE(testing::Message() << "RCODE " << rcode << " high bits " << high);
-            PacketBuffer reply{};
-            reply[2] = 0x81;
-            reply[3] = static_cast<std::uint8_t>(high | rcode);
-            EXPECT_EQ(HasNoErrorCode(reply), rcode == 0);
+            const Bytes reply = {0xAB, 0xCD, 0x83, static_cast<std::uint8_t>(high | rcode), 0, 1, 0, 2, 0, 3, 1, 4};
+            MessageHeader header;
+            MessageCursor at(reply);
+            ASSERT_TRUE(at.ReadHeader(header));
+            EXPECT_EQ(header.ResponseCode, rcode);
+            EXPECT_EQ(header.Id, 0xABCD);
+            EXPECT_TRUE(header.Response);
+            EXPECT_TRUE(header.Truncated);
+            EXPECT_EQ(header.QuestionCount, 1);
+            EXPECT_EQ(header.AnswerCount, 2);
+            EXPECT_EQ(header.AuthorityCount, 3);
+            EXPECT_EQ(header.AdditionalCount, 260);
+            EXPECT_EQ(at.Offset(), kHeaderSize);
         }
     }
+    const Bytes runt = {0xAB, 0xCD, 0x81, 0x80, 0, 1, 0, 0, 0, 0, 0};
+    MessageHeader header;
+    MessageCursor at(runt);
+    EXPECT_FALSE(at.ReadHeader(header));
+    EXPECT_EQ(at.Offset(), 0u);
+    EXPECT_FALSE(header.Response);
 }
 
-// A socket that can no longer be read ends the exchange as a failure, not as
-// an empty reply.
-TEST(ExchangeDatagram, SocketThatCannotBeReadFailsTheExchange) {
+// The sends of an unanswered query: at 0, 1, 3, 7 and 15 s, so that five go
+// out before a 20-second deadline.
+TEST(ResendAfterMilliseconds, GapsDoubleFromOneSecond) {
+    const std::int64_t expected[] = {0, 1000, 3000, 7000, 15000, 31000};
+    for (unsigned sends = 0; sends < std::size(expected); ++sends) {
+        EXPECT_EQ(ResendAfterMilliseconds(sends), expected[sends]) << sends;
+    }
+    EXPECT_GT(ResendAfterMilliseconds(255), std::int64_t{1} << 32);
+}
+
+// A socket that can no longer be read ends the exchange as a failure at
+// once: no reply is taken and nothing is shown.
+TEST(ExchangeQueries, SocketThatCannotBeReadFailsTheExchange) {
     LookupStateRecord state;
-    std::strcpy(state.DomainText.data(), "example.com");
-    ASSERT_TRUE(EncodeQueryName(state));
-    BuildQuery(state, kTypeA);
+    ASSERT_TRUE(EncodeQueryName("example.com", state.EncodedName));
+    const std::uint16_t types[] = {kTypeA, kTypeMX, kTypeAAAA};
+    PlanQueries(state, types);
+    for (std::size_t i = 0; i < state.QueryCount; ++i) {
+        BuildQuery(state.EncodedName, state.Queries[i].Type, RandomQueryId(), state.Queries[i].Query);
+    }
     state.ServerAddress = net::IPv4Address(Ip(127, 0, 0, 1));
-    state.ReplyTimeout = {0, 100000};
+    state.ReplyTimeout = {5, 0};
     net::Socket gone = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_NE(gone, net::kInvalidSocket);
     net::Close(gone);
-    EXPECT_EQ(ExchangeDatagram(state, gone, QueryDeadline(state)), net::Outcome::Failed);
-    EXPECT_EQ(state.ReplyLength, 0u);
-    EXPECT_TRUE(std::all_of(state.Packet.begin(), state.Packet.end(), [](auto b) { return b == 0; }));
+    TextPanel panel;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ExchangeQueries(state, gone, panel), ExchangeEnd::Failed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (std::size_t i = 0; i < state.QueryCount; ++i) {
+        EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::NoReply);
+        EXPECT_EQ(state.Queries[i].ReplyLength, 0u);
+    }
+    EXPECT_EQ(panel.Status, "");
+    EXPECT_EQ(panel.IpAddresses, "");
 }
 
 }  // namespace

@@ -15,18 +15,20 @@ namespace {
 
 using namespace test;
 
-bool Encode(LookupStateRecord& state, const std::string& text) {
-    state.DomainText.fill(0);
-    std::memcpy(state.DomainText.data(), text.data(),
-                std::min(text.size(), state.DomainText.size() - 1));
-    return EncodeQueryName(state);
-}
+// One name and the query last built from it, as the worker keeps them.
+struct Asked {
+    QueryName name{};
+    QueryFrame frame;
+    std::uint16_t id = 0;
 
-// The message as it goes out, with its ID bytes as the query carries them.
-Bytes SentMessage(const LookupStateRecord& state) {
-    const auto* begin = state.Packet.data() + 2;
-    return Bytes(begin, begin + state.QueryLength);
-}
+    bool Encode(const std::string& text) { return EncodeQueryName(text, name); }
+    void Build(std::uint16_t type) {
+        id = RandomQueryId();
+        BuildQuery(name, type, id, frame);
+    }
+    // The message as it goes out, with its ID bytes as the query carries them.
+    Bytes Sent() const { return Bytes(frame.Message().begin(), frame.Message().end()); }
+};
 
 // `message` with the ID that the query carries.
 Bytes WithId(Bytes message, std::uint16_t id) {
@@ -38,9 +40,9 @@ Bytes WithId(Bytes message, std::uint16_t id) {
 const Bytes kExampleCom = {7, 'e', 'x', 'a', 'm', 'p', 'l', 'e', 3, 'c', 'o', 'm', 0};
 
 TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
-    LookupStateRecord state;
-    ASSERT_TRUE(Encode(state, "example.com"));
-    BuildQuery(state, kTypeA);
+    Asked q;
+    ASSERT_TRUE(q.Encode("example.com"));
+    q.Build(kTypeA);
 
     // The ID (0 and 1) is random: it is taken from the query.
     const Bytes expected = {0x1D, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
@@ -48,24 +50,23 @@ TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
                             0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
                             0x03, 0x63, 0x6F, 0x6D, 0x00,                      // 12: QNAME
                             0x00, 0x01, 0x00, 0x01};                           // 25: QTYPE, QCLASS
-    EXPECT_EQ(state.QueryType, kTypeA);
-    EXPECT_EQ(state.QueryLength, 29);
-    EXPECT_EQ(SentMessage(state), WithId(expected, state.QueryId));
+    EXPECT_EQ(q.frame.Length, 29);
+    EXPECT_EQ(q.Sent(), WithId(expected, q.id));
+    EXPECT_EQ(Bytes(q.frame.Framed().begin(), q.frame.Framed().end()), Cat({U16(29), WithId(expected, q.id)}))
+        << "on TCP: the length, high byte first, then the message";
 
-    std::uint16_t lengthField = 0;
-    std::memcpy(&lengthField, state.Packet.data(), sizeof lengthField);
-    EXPECT_EQ(lengthField, 29) << "length field in the machine's byte order";
-
-    BuildQuery(state, kTypeMX);
-    Bytes mx = WithId(expected, state.QueryId);
+    q.Build(kTypeMX);
+    Bytes mx = WithId(expected, q.id);
     mx[26] = 0x0F;  // the low byte of QTYPE
-    EXPECT_EQ(state.QueryType, kTypeMX);
-    EXPECT_EQ(SentMessage(state), mx);
+    EXPECT_EQ(q.Sent(), mx);
+
+    SetQueryId(q.frame, 0xBEEF);
+    EXPECT_EQ(q.Sent(), WithId(mx, 0xBEEF));
 }
 
 TEST(BuildQuery, AcceptedNamesGiveTheirQuestion) {
     const std::string l63(63, 'a'), l62(62, 'b'), l61(61, 'c');
-    // Longest names first: one state serves every row, so a shorter name must
+    // Longest names first: one frame serves every row, so a shorter name must
     // leave nothing of a longer one in what goes out.
     const struct {
         std::string text;
@@ -84,14 +85,13 @@ TEST(BuildQuery, AcceptedNamesGiveTheirQuestion) {
         {"a", {1, 'a', 0}},
         {".", {0}},
     };
-    LookupStateRecord state;
+    Asked q;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
-        ASSERT_TRUE(Encode(state, row.text));
-        BuildQuery(state, kTypeA);
-        EXPECT_EQ(state.QueryLength, row.qname.size() + 16);
-        EXPECT_EQ(SentMessage(state), Cat({Header(state.QueryId, 0x0100), row.qname,
-                                           U16(rr::A), U16(1)}));
+        ASSERT_TRUE(q.Encode(row.text));
+        q.Build(kTypeA);
+        EXPECT_EQ(q.frame.Length, row.qname.size() + 16);
+        EXPECT_EQ(q.Sent(), Cat({Header(q.id, 0x0100), row.qname, U16(rr::A), U16(1)}));
     }
 }
 
@@ -112,24 +112,23 @@ TEST(EncodeQueryName, RefusesNamesDnsCannotCarry) {
     };
     for (const std::string& text : rows) {
         SCOPED_TRACE(text);
-        LookupStateRecord state;
-        ASSERT_TRUE(Encode(state, "example.com"));
-        EXPECT_FALSE(Encode(state, text));
-        EXPECT_EQ(Bytes(state.EncodedName.begin(), state.EncodedName.begin() + 13), kExampleCom)
+        Asked q;
+        ASSERT_TRUE(q.Encode("example.com"));
+        EXPECT_FALSE(q.Encode(text));
+        EXPECT_EQ(Bytes(q.name.begin(), q.name.begin() + 13), kExampleCom)
             << "a refused text leaves the last good name alone";
     }
 }
 
 TEST(BuildQuery, EachQueryGetsAFreshRandomId) {
-    LookupStateRecord state;
-    ASSERT_TRUE(Encode(state, "example.com"));
+    Asked q;
+    ASSERT_TRUE(q.Encode("example.com"));
     std::set<std::uint16_t> ids;
     for (int i = 0; i < 32; ++i) {
-        BuildQuery(state, i % 2 ? kTypeMX : kTypeA);
-        const std::uint16_t carried =
-            static_cast<std::uint16_t>((state.Packet[2] << 8) | state.Packet[3]);
-        ASSERT_EQ(carried, state.QueryId) << "ID high byte first";
-        ids.insert(state.QueryId);
+        q.Build(i % 2 ? kTypeMX : kTypeA);
+        const Bytes sent = q.Sent();
+        ASSERT_EQ(static_cast<std::uint16_t>((sent[0] << 8) | sent[1]), q.id) << "ID high byte first";
+        ids.insert(q.id);
     }
     // 32 draws of 16 bits: fewer than 8 distinct values means no real randomness.
     EXPECT_GE(ids.size(), 8u);

@@ -11,7 +11,7 @@
 
 #include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
-#include "lookup/response_reader.h"
+#include "lookup/show_reply.h"
 #include "dns/wire.h"
 #include "lookup/text_panel.h"
 #include "support/dns_message.h"
@@ -54,9 +54,9 @@ struct CountingPanel : TextPanel {
     void ReplyRead() override { ++repliesRead; }
 };
 
-// A reader with its own state and panel.
-struct Bench {
-    LookupStateRecord state;
+// A reader with its own receive buffer and panel.
+struct Reading {
+    PacketBuffer packet{};
     CountingPanel panel;
 
     // Reads the first `length` bytes of `reply` as received (all when npos);
@@ -64,14 +64,11 @@ struct Bench {
     void Read(const Bytes& reply, std::uint16_t queryType = kTypeA,
               std::size_t length = std::string::npos) {
         ASSERT_LE(reply.size(), kPacketSize);
-        for (std::size_t i = 0; i < kPacketSize; ++i) state.Packet[i] = kBait[i % kBait.size()];
-        std::copy(reply.begin(), reply.end(), state.Packet.begin());
-        state.ReplyLength = std::min(length, reply.size());
-        state.QueryType = queryType;
-        state.QueryLength = kExampleQueryLength;
-        state.ServerAddress = net::IPv4Address(0xC0000235);  // 192.0.2.53
+        for (std::size_t i = 0; i < kPacketSize; ++i) packet[i] = kBait[i % kBait.size()];
+        std::copy(reply.begin(), reply.end(), packet.begin());
         const int before = panel.repliesRead;
-        ResponseReader(state, panel);
+        ShowReply(panel, net::IPv4Address(0xC0000235),  // 192.0.2.53
+                  std::span(packet.data(), std::min(length, reply.size())), queryType);
         EXPECT_EQ(panel.Status, "Results From 192.0.2.53");
         // Every reply is ended, also one whose walk stopped early.
         EXPECT_EQ(panel.repliesRead, before + 1) << "the reply was not ended with ReplyRead";
@@ -85,7 +82,7 @@ struct Bench {
 };
 
 // Every reader test runs in a fixed time zone.
-class ReaderTest : public TimeZoneTest, public Bench {};
+class ReaderTest : public TimeZoneTest, public Reading {};
 using ExpiresTest = ReaderTest;
 
 // The reply to the A query for example.com: an address, a name server and
@@ -108,7 +105,7 @@ TEST_F(ReaderTest, AReplyWithGlue) {
     const std::time_t after = std::time(nullptr);
 
     EXPECT_EQ(Result(), (Shown{{"192.0.2.10"}, {"ns1.example.com (198.51.100.5)"}, {}, {}, "", true}));
-    EXPECT_TRUE(std::equal(kAReply.begin(), kAReply.end(), state.Packet.begin()))
+    EXPECT_TRUE(std::equal(kAReply.begin(), kAReply.end(), packet.begin()))
         << "the reply is left as it came";
     // Expires is the listed address's hour, not the claimed glue's day.
     EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
@@ -157,7 +154,7 @@ struct Row {
 void RunRows(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        Bench bench;
+        Reading bench;
         bench.Read(row.reply, row.queryType);
         EXPECT_EQ(bench.Result(), row.shown);
     }
@@ -420,7 +417,7 @@ TEST(ReplyReader, TablesOfTheWalkAreBounded) {
         r.Rr(Cat({owner, kQnamePtr}), rr::A, {192, 0, 2, static_cast<std::uint8_t>(i)});
         if (i >= kAliases - static_cast<int>(kMaxAliases)) listed.push_back("192.0.2." + std::to_string(i));
     }
-    Bench bench;
+    Reading bench;
     bench.Read(r.bytes);
     EXPECT_EQ(bench.Result().ns, shown);
     EXPECT_EQ(bench.Result().ip, listed);
@@ -622,7 +619,7 @@ TEST_F(ReaderTest, EveryTruncatedPrefixEndsCleanly) {
 
     for (std::size_t length = 0; length <= r.bytes.size(); ++length) {
         SCOPED_TRACE(length);
-        state.Packet.fill(0);
+        packet.fill(0);
         panel.ClearResults();
         Read(r.bytes, kTypeA, length);
 
@@ -635,7 +632,7 @@ TEST_F(ReaderTest, EveryTruncatedPrefixEndsCleanly) {
         if (length >= soaEnd) expected.admin = "hhhhh@example.com";
         EXPECT_EQ(Result(), expected);
         EXPECT_TRUE(std::equal(r.bytes.begin() + static_cast<std::ptrdiff_t>(length), r.bytes.end(),
-                               state.Packet.begin() + static_cast<std::ptrdiff_t>(length)))
+                               packet.begin() + static_cast<std::ptrdiff_t>(length)))
             << "nothing written behind the received bytes";
     }
 }
@@ -648,12 +645,6 @@ TEST_F(ReaderTest, ReplyFillingTheWholeBuffer) {
     r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});  // its last byte is the buffer's last
     ASSERT_EQ(r.bytes.size(), kPacketSize);
     Read(r.bytes);
-    EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
-
-    // A length beyond the buffer is taken as the buffer's end.
-    panel.ClearResults();
-    state.ReplyLength = kPacketSize + 4096;
-    ResponseReader(state, panel);
     EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
 }
 

@@ -9,7 +9,7 @@
 
 #include "lookup/lookup_state.h"
 #include "dns/reply_reader.h"
-#include "lookup/response_reader.h"
+#include "lookup/show_reply.h"
 #include "lookup/text_panel.h"
 #include "support/dns_message.h"
 #include "support/local_time.h"
@@ -23,15 +23,8 @@ using namespace test;
 // MX record behind its preference.
 const Bytes kXName = Cat({Label(1, 'x'), kQnamePtr});
 
-void Read(LookupStateRecord& state, TextPanel& panel, const Message& m,
-          const net::Address& server = net::IPv4Address(0xC0000235)) {
-    state.Packet.fill(0);
-    std::copy(m.bytes.begin(), m.bytes.end(), state.Packet.begin());
-    state.ReplyLength = m.bytes.size();
-    state.QueryType = kTypeA;
-    state.QueryLength = kExampleQueryLength;
-    state.ServerAddress = server;
-    ResponseReader(state, panel);
+void Read(TextPanel& panel, const Message& m, const net::Address& server = net::IPv4Address(0xC0000235)) {
+    ShowReply(panel, server, m.bytes, kTypeA);
 }
 
 TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
@@ -43,9 +36,8 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
     for (unsigned preference : {0u, 9u, 10u, 99u, 100u, 255u, 256u, 9999u, 10000u, 65535u}) {
         m.Rr(kQnamePtr, rr::MX, Mx(static_cast<std::uint16_t>(preference), kXName));
     }
-    LookupStateRecord state;
     TextPanel panel;
-    Read(state, panel, m);
+    Read(panel, m);
     EXPECT_EQ(panel.Entries(IpAddressesList),
               (std::vector<std::string>{"0.9.10.99", "100.199.200.255"}));
     EXPECT_EQ(panel.Entries(NameServersList),
@@ -73,7 +65,7 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
         SCOPED_TRACE(row.server);
         net::Address server;
         ASSERT_TRUE(net::ParseAddress(row.server, &server));
-        Read(state, panel, ExampleReply(), server);
+        Read(panel, ExampleReply(), server);
         EXPECT_EQ(panel.Status, row.status);
     }
 }
@@ -85,10 +77,9 @@ TEST_F(ExpiresTextTest, LastAddressWinsWhenTtlsComeBack) {
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 60);
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 2}, 7200);
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 3}, 60);
-    LookupStateRecord state;
     TextPanel panel;
     const std::time_t before = std::time(nullptr);
-    Read(state, panel, m);
+    Read(panel, m);
     const std::time_t after = std::time(nullptr);
     EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 60));
 }
@@ -96,14 +87,13 @@ TEST_F(ExpiresTextTest, LastAddressWinsWhenTtlsComeBack) {
 TEST_F(ExpiresTextTest, EachReadingFollowsTheZoneOfItsTime) {
     Message m = ExampleReply();
     m.Rr(kQnamePtr, rr::A, {192, 0, 2, 1}, 86400);
-    LookupStateRecord state;
     TextPanel panel;
     const Zone zones[] = {kPlus0530, {"<-03>3", -3 * 3600}, {"UTC0", 0}};
     for (const Zone& zone : zones) {
         SCOPED_TRACE(zone.tz);
         UseZone(zone);
         const std::time_t before = std::time(nullptr);
-        Read(state, panel, m);
+        Read(panel, m);
         const std::time_t after = std::time(nullptr);
         EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 86400));
     }

@@ -1,0 +1,17 @@
+#include "lookup/show_reply.h"
+
+#include "dns/reply_reader.h"
+#include "lookup/status_text.h"
+
+namespace querka {
+
+void ShowReply(ResultPanel& panel, const net::Address& server, std::span<const std::uint8_t> reply,
+               std::uint16_t queryType) {
+    char status[kStatusTextSize];
+    ResultsFromText(server, -1, status, sizeof status);
+    panel.SetStatus(status);
+    ReadReply(reply, queryType, panel);
+    panel.ReplyRead();
+}
+
+}  // namespace querka

@@ -1,0 +1,16 @@
+#include <gtest/gtest.h>
+
+#include "lookup/lookup_state.h"
+
+// All zero at start: idle, no wait set before the Lookup command sets one,
+// and no query planned or sent.
+TEST(LookupState, StartsIdleAndZero) {
+    EXPECT_FALSE(querka::LookupState.LookupInProgress.load());
+    EXPECT_EQ(querka::LookupState.ReplyTimeout.Seconds, 0);
+    EXPECT_EQ(querka::LookupState.ReplyTimeout.Microseconds, 0);
+    EXPECT_EQ(querka::LookupState.QueryCount, 0u);
+    for (const querka::QueryRecord& query : querka::LookupState.Queries) {
+        EXPECT_EQ(query.ReplyLength, 0u);
+        EXPECT_EQ(query.Outcome, querka::QueryOutcome::NotSent);
+    }
+}
