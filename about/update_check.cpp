@@ -30,7 +30,7 @@ std::size_t ReceiveReply(net::Socket s, std::span<char> buffer, net::Deadline de
     while (received < buffer.size()) {
         std::size_t room = buffer.size() - received;
         const net::Transfer got = net::Recv(s, buffer.data() + received, room, deadline);
-        if (got.Result != net::Outcome::Ok || got.Bytes == 0 || got.Bytes > room) break;
+        if (got.Outcome != net::Outcome::Ok || got.Bytes == 0 || got.Bytes > room) break;
         received += got.Bytes;
     }
     return received;

@@ -28,6 +28,7 @@ public:
     void SetField(FieldId field, const char* text) override;
     void SetStatus(const char* text) override;
     void SetStatusDetail(const char* text) override;
+    void SetReverse(bool reverse) override;
     void ClearResults() override;
     void ReplyRead() override;
     std::size_t ReadDomainText(char* out, std::size_t capacity) override;

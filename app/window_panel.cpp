@@ -120,6 +120,11 @@ void WindowPanel::SetStatusDetail(const char* text) {
     SendMessageA(MainWindow, kSetStatusDetail, 0, reinterpret_cast<LPARAM>(text));
 }
 
+// Called by the Lookup command, on the window's thread.
+void WindowPanel::SetReverse(bool reverse) {
+    SetDlgItemTextA(MainWindow, IDC_ADDRESSES_GROUP, reverse ? "Host Names" : "IP Addresses");
+}
+
 // Lists and fields that are empty already are left as they are.
 void WindowPanel::ClearResults() {
     querka::SetStatusDetail("");

@@ -1,5 +1,6 @@
 #include "cli/json_output.h"
 
+#include "lookup/result_format.h"
 #include "lookup/status_text.h"
 
 #include <array>
@@ -124,14 +125,19 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
     case FindingKind::Mailbox:
         results.NsAdmin = finding.Name;
         break;
+    case FindingKind::HostName:
+        results.HostNames.emplace_back(finding.Name);
+        results.Ttl = finding.Ttl;
+        results.FoundAt = now;
+        break;
     }
 }
 
-std::optional<std::string> IsoLocalTime(CalendarTime when) {
+std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
+    CalendarTime when = 0;
     std::tm local{};
-    if (!LocalTimeAt(when, local)) return std::nullopt;
+    if (!ExpiryTime(now, ttl, when, local)) return std::nullopt;
     const std::int64_t year = std::int64_t{local.tm_year} + 1900;
-    if (year < 1000 || year > 9999) return std::nullopt;
     // The offset is what the local fields, read as UTC, stand ahead of the
     // time itself. (strftime's %z would do, but the Windows runtime writes
     // the zone's name for it.) Zones have kept whole minutes since the 1970s.
@@ -190,7 +196,7 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
         AppendJsonString(out, ResponseCodeString(*lookup.ResponseCode));
     }
     std::optional<std::string> expires;
-    if (found.Ttl && found.FoundAt != -1) expires = IsoLocalTime(found.FoundAt + *found.Ttl);
+    if (found.Ttl) expires = IsoExpiryTime(found.FoundAt, *found.Ttl);
     out += ",\"expires\":";
     if (expires) {
         AppendJsonString(out, *expires);
@@ -205,8 +211,16 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
     } else {
         AppendJsonString(out, found.NsAdmin);
     }
+    out += ",\"reverse_name\":";
+    if (lookup.ReverseName) {
+        AppendJsonString(out, *lookup.ReverseName);
+    } else {
+        out += "null";
+    }
     out += ",\"ip_addresses\":";
     AppendStringArray(out, AddressTexts(found.Addresses));
+    out += ",\"host_names\":";
+    AppendStringArray(out, found.HostNames);
     out += ",\"mx_servers\":[";
     for (std::size_t i = 0; i < found.MailExchangers.size(); ++i) {
         if (i != 0) out += ',';

@@ -29,11 +29,12 @@ struct FoundResults {
         std::vector<net::Address> Addresses;
     };
     std::vector<net::Address> Addresses;
+    std::vector<std::string> HostNames;  // of a reverse lookup
     std::vector<MailExchanger> MailExchangers;
     std::vector<std::string> Aliases;
     std::vector<NameServer> NameServers;
     std::string NsAdmin;  // the last mailbox found; empty like the field
-    // Of the last address found, as Expires follows it: its TTL and the
+    // Of the last address or host name found, as Expires follows it: its TTL and the
     // calendar time when it was found (-1 when the clock could not be read).
     std::optional<std::uint32_t> Ttl;
     CalendarTime FoundAt = -1;
@@ -42,10 +43,10 @@ struct FoundResults {
 // Keeps one finding, found at calendar time `now`.
 void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
 
-// The local time at `when` in ISO 8601 with its offset from UTC,
-// "2026-12-16T04:01:12+01:00"; nothing when the local time cannot be had or
-// its year has other than four digits (the window's Expires stays empty then).
-std::optional<std::string> IsoLocalTime(CalendarTime when);
+// When a record read at `now` with `ttl` expires (ExpiryTime), in ISO 8601
+// with its offset from UTC, "2026-12-16T04:01:12+01:00"; nothing when the
+// window's Expires stays empty.
+std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl);
 
 // A JSON string: `text` between quotes, with '"', '\' and the control
 // characters escaped, and each byte that is not part of a well-formed UTF-8
@@ -62,6 +63,7 @@ struct JsonLookup {
     JsonOutcome Outcome = JsonOutcome::NoReply;
     std::optional<unsigned> ResponseCode;  // of the address query's reply
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
+    std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for
     std::span<const QueryRecord> Queries;  // in the order they were planned
 };
 

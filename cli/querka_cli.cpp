@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name; by\n"
     "default the system's first DNS server) for the addresses and mail exchangers\n"
     "of DOMAIN and prints what the replies hold. A DOMAIN in another script\n"
-    "(UTF-8) is asked for in its A-label form (xn--...).\n"
+    "(UTF-8) is asked for in its A-label form (xn--...); a DOMAIN that is an\n"
+    "IPv4 or IPv6 address is asked for its host names (PTR).\n"
     "  --json      write one JSON document instead of the text, whatever the\n"
     "              outcome (the exit status stays the same)\n"
     "  -h, --help  show this help and exit\n"
@@ -119,7 +120,7 @@ void PrintResults(const ConsolePanel& panel) {
     out += "Status: " + panel.Status + "\n";
     out += "Expires: " + panel.Expires + "\n";
     out += "NS Admin: " + panel.NsAdmin + "\n";
-    AppendSection(out, "IP Addresses", panel, querka::IpAddressesList);
+    AppendSection(out, panel.Reverse ? "Host Names" : "IP Addresses", panel, querka::IpAddressesList);
     AppendSection(out, "MX Servers", panel, querka::MxServersList);
     AppendSection(out, "Alias Names", panel, querka::AliasNamesList);
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
@@ -147,6 +148,7 @@ void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
     if (state.ElapsedMilliseconds >= 0) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
     lookup.Queries = std::span(state.Queries.data(), std::min(state.QueryCount, querka::kMaxQueries));
+    if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
     WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));
 }
 

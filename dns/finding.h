@@ -16,6 +16,7 @@ enum class FindingKind : std::uint8_t {
     Alias,          // the target of a CNAME record
     NameServer,     // an NS record, with the addresses the reply gives it
     Mailbox,        // the administrator's mailbox of an SOA record (its RNAME)
+    HostName,       // the target of a PTR record of the asked name or of an alias of it
 };
 
 // One finding. The names are in their shown form (dns/wire.h,
@@ -25,7 +26,7 @@ struct Finding {
     FindingKind Kind = FindingKind::Address;
     std::string_view Name;               // all kinds but Address
     net::Address Address{};              // Address: IPv4 or IPv6
-    std::uint32_t Ttl = 0;               // Address: seconds; a TTL with its top bit set counts as 0
+    std::uint32_t Ttl = 0;               // Address, HostName: seconds; a TTL with its top bit set counts as 0
     std::uint16_t Preference = 0;        // MailExchanger
     std::span<const net::Address> Glue;  // NameServer: its first IPv4 address, then its first IPv6 one, each where the reply has it
 };

@@ -3,8 +3,12 @@
 #include "dns/query.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+
+#include "net/address.h"
 
 #include "system/random.h"
 
@@ -80,6 +84,36 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, Que
     PutU16(question + nameLength + 1, type);
     PutU16(question + nameLength + 3, 1);  // QCLASS IN
     SetQueryId(frame, id);
+}
+
+bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity) {
+    // A trailing dot makes a name; a zone or brackets make no plain address.
+    if (text.empty() || text.back() == '.' || text.find_first_of("%[]") != std::string_view::npos) return false;
+    net::Address address;
+    if (!net::ParseAddress(text, &address)) return false;
+    char name[kReverseNameSize];
+    char* at = name;
+    if (address.Family == net::AddressFamily::IPv4) {
+        for (int i = 3; i >= 0; --i) {
+            at = std::to_chars(at, std::end(name), address.Bytes[static_cast<std::size_t>(i)]).ptr;
+            *at++ = '.';
+        }
+        at = std::copy_n("in-addr.arpa", 12, at);
+    } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int i = 15; i >= 0; --i) {
+            const std::uint8_t byte = address.Bytes[static_cast<std::size_t>(i)];
+            *at++ = kHex[byte & 0x0F];
+            *at++ = '.';
+            *at++ = kHex[byte >> 4];
+            *at++ = '.';
+        }
+        at = std::copy_n("ip6.arpa", 8, at);
+    }
+    const auto length = static_cast<std::size_t>(at - name);
+    if (length >= capacity) return false;
+    *std::copy_n(name, length, out) = '\0';
+    return true;
 }
 
 void SetQueryId(QueryFrame& frame, std::uint16_t id) { PutU16(frame.Bytes.data() + kLengthFieldSize, id); }

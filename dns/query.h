@@ -42,6 +42,21 @@ struct QueryFrame {
 // may be built from it.
 bool EncodeQueryName(std::string_view text, QueryName& name);
 
+// Room for the longest reverse name: 32 nibbles and their dots, "ip6.arpa"
+// and the zero.
+inline constexpr std::size_t kReverseNameSize = 2 * 32 + 8 + 1;
+
+// Whether `text` (blanks trimmed) asks for a reverse lookup, and if so the
+// name it asks for into `out` (at most capacity-1 characters and a zero).
+// It does when it is an IPv4 address in dotted-decimal form or an IPv6
+// address in any of its text forms (RFC 4291 2.2, one that ends in an IPv4
+// address included), with no zone and no brackets; everything else is a
+// name (a trailing dot, a zone, three parts). The name: the four octets
+// reversed under in-addr.arpa ("1.2.0.192.in-addr.arpa"), or the 32 nibbles
+// reversed under ip6.arpa in lower case (RFC 3596 2.5). False, with `out`
+// untouched, for a name or when the reverse name does not fit.
+bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity);
+
 // The query for `name` and `type` (class IN, RD set) with the ID `id`.
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame);
 

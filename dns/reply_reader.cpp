@@ -8,6 +8,9 @@
 // - MX: only MX and SOA records.
 // - AAAA: the AAAA records of the asked name or of an alias of it; CNAME
 //   records only extend which names are aliases, and are not found again.
+// - PTR (a reverse lookup): the PTR records of the asked reverse name or of
+//   an alias of it are its host names; NS, glue, CNAME and SOA records count
+//   as in the reply to the A query, and nothing else.
 // Everything else is passed over.
 //
 // The walk reads the records that the header counts (answer, authority and
@@ -165,32 +168,51 @@ bool RdataName(MessageCursor& at, WireName& name) {
     return at.ReadName(name) == NameResult::Ok;
 }
 
+// A PTR record: its target is a host name of the asked address when its
+// owner is the asked reverse name or an alias of it; else passed over.
+void ReadHostName(Walk& walk, std::span<const std::uint8_t> m, const Record& r, MessageCursor rdata) {
+    MessageCursor at(m, r.owner);
+    WireName owner;
+    WireName target;
+    if (at.ReadName(owner) != NameResult::Ok || !IsAskedOrAlias(walk, owner) || !RdataName(rdata, target)) return;
+    NameText text;
+    Finding finding;
+    finding.Kind = FindingKind::HostName;
+    finding.Name = std::string_view(text.data(), WriteNameText(target, false, text));
+    finding.Ttl = r.ttl > 0x7FFFFFFFu ? 0 : r.ttl;
+    walk.sink.Found(finding);
+}
+
 void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r,
                     MessageCursor rdata) {
     const bool addressReply = walk.queryType == kTypeA;
     const bool mxReply = walk.queryType == kTypeMX;
     const bool ipv6Reply = walk.queryType == kTypeAAAA;
+    const bool reverseReply = walk.queryType == kTypePTR;
+    // The replies that name the zone's servers, its aliases and its mailbox.
+    const bool zoneReply = addressReply || reverseReply;
     WireName name;
     switch (r.type) {
     case kTypeA:
-        if (addressReply) ReadAddress(walk, m, r, true);
+        // In the reply to the PTR query, only as a name server's address.
+        if (zoneReply) ReadAddress(walk, m, r, addressReply);
         break;
     case kTypeAAAA:
-        // In the reply to the A query, only as a name server's address.
-        if (addressReply || ipv6Reply) ReadAddress(walk, m, r, ipv6Reply);
+        // In the replies to the A and PTR queries, only as a name server's address.
+        if (zoneReply || ipv6Reply) ReadAddress(walk, m, r, ipv6Reply);
         break;
     case kTypeNS:
-        if (addressReply && RdataName(rdata, name)) WaitForAddress(walk, name);
+        if (zoneReply && RdataName(rdata, name)) WaitForAddress(walk, name);
         break;
     case kTypeCNAME:
-        if ((addressReply || ipv6Reply) && RdataName(rdata, name)) {
-            if (addressReply) FindName(walk, FindingKind::Alias, name);
+        if ((zoneReply || ipv6Reply) && RdataName(rdata, name)) {
+            if (zoneReply) FindName(walk, FindingKind::Alias, name);
             RememberAlias(walk, name);
         }
         break;
     case kTypeSOA:
         // MNAME is stepped over; RNAME, the administrator's mailbox, is found.
-        if ((addressReply || mxReply) && rdata.SkipName() && RdataName(rdata, name)) {
+        if ((zoneReply || mxReply) && rdata.SkipName() && RdataName(rdata, name)) {
             FindName(walk, FindingKind::Mailbox, name, true);
         }
         break;
@@ -201,6 +223,9 @@ void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r
         }
         break;
     }
+    case kTypePTR:
+        if (reverseReply) ReadHostName(walk, m, r, rdata);
+        break;
     default:
         break;
     }

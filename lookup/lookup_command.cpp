@@ -34,6 +34,8 @@ void RunWorker(void* parameter) {
 // A forward lookup asks for the addresses of both families and the mail
 // exchangers; the address query decides.
 constexpr std::uint16_t kForwardQueries[] = {kTypeA, kTypeMX, kTypeAAAA};
+// A reverse lookup asks for the host names alone.
+constexpr std::uint16_t kReverseQueries[] = {kTypePTR};
 
 }  // namespace
 
@@ -85,14 +87,22 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     }
     // A name that cannot be converted or that DNS cannot carry starts
     // nothing; the last results stay.
-    if (!DomainToAscii(domain, state.DomainText.data(), state.DomainText.size()) ||
+    // An address typed as the domain asks for its host names.
+    const bool reverse = ReverseLookupName(domain, state.DomainText.data(), state.DomainText.size());
+    if ((!reverse && !DomainToAscii(domain, state.DomainText.data(), state.DomainText.size())) ||
         !EncodeQueryName(state.DomainText.data(), state.EncodedName)) {
         panel.SetStatus(StatusText(LookupStatus::InvalidDomain));
         return;
     }
     panel.ClearResults();
+    panel.SetReverse(reverse);
     panel.SetStatus(StatusText(LookupStatus::Sending));
-    PlanQueries(state, kForwardQueries);
+    state.Reverse = reverse;
+    if (reverse) {
+        PlanQueries(state, kReverseQueries);
+    } else {
+        PlanQueries(state, kForwardQueries);
+    }
     state.ReplyTimeout = options.ReplyTimeout;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);

@@ -69,7 +69,8 @@ struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
     // the worker's final clear); the only member both threads touch mid-lookup.
     std::atomic<bool> LookupInProgress{false};
-    std::array<char, kFieldTextSize> DomainText{};  // as sent: A-labels for international names
+    std::array<char, kFieldTextSize> DomainText{};  // as sent: A-labels, or the reverse name of an address
+    bool Reverse = false;  // the Domain text was an address: a PTR query for its reverse name
     QueryName EncodedName{};
     // Set by the Lookup command before each lookup. Zero until then, like
     // every member: the process-wide state is all zero at start and so takes

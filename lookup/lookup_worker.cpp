@@ -232,7 +232,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
         net::Address from;
         std::uint16_t fromPort = 0;
         const net::Transfer received = net::RecvFrom(socket, datagram.data(), datagram.size(), &from, &fromPort);
-        if (received.Result != net::Outcome::Ok) {
+        if (received.Outcome != net::Outcome::Ok) {
             end = ExchangeEnd::Failed;
             break;
         }

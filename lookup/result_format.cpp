@@ -37,18 +37,26 @@ private:
 };
 
 void ShowExpires(CalendarTime now, std::uint32_t ttl, ResultPanel& panel) {
-    char text[kExpiresTextSize] = "";
-    if (now != -1) FormatExpires(now + ttl, text);
+    char text[kExpiresTextSize];
+    FormatExpires(now, ttl, text);
     panel.SetField(ExpiresField, text);
 }
 
 }  // namespace
 
-void FormatExpires(CalendarTime when, char (&text)[kExpiresTextSize]) {
+bool ExpiryTime(CalendarTime now, std::uint32_t ttl, CalendarTime& when, std::tm& local) {
+    if (now == -1) return false;
+    when = now + ttl;
+    if (!LocalTimeAt(when, local)) return false;
+    const std::int64_t year = std::int64_t{local.tm_year} + 1900;
+    return year >= 1000 && year <= 9999;
+}
+
+void FormatExpires(CalendarTime now, std::uint32_t ttl, char (&text)[kExpiresTextSize]) {
     text[0] = '\0';
+    CalendarTime when = 0;
     std::tm local{};
-    if (!LocalTimeAt(when, local)) return;
-    // A year of other than four digits would make another length: no time.
+    if (!ExpiryTime(now, ttl, when, local)) return;
     if (std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &local) != 24) text[0] = '\0';
 }
 
@@ -88,6 +96,13 @@ void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel) {
     case FindingKind::Mailbox:
         entry.Put(finding.Name);
         panel.SetField(NsAdminField, entry.Text());
+        break;
+    case FindingKind::HostName:
+        // A reverse lookup lists its host names where a forward one lists
+        // its addresses.
+        ShowExpires(now, finding.Ttl, panel);
+        entry.Put(finding.Name);
+        panel.AppendEntry(IpAddressesList, entry.Text());
         break;
     }
 }

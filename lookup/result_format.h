@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <ctime>
 
 #include "system/calendar.h"
 #include "dns/finding.h"
@@ -13,10 +15,16 @@ namespace querka {
 // Room for the Expires text and its zero.
 inline constexpr std::size_t kExpiresTextSize = 32;
 
-// The local time at `when` in its 24-character form, "Www Mmm dd hh:mm:ss
-// yyyy" (the C locale's names of days and months); the empty text when that
-// time cannot be had.
-void FormatExpires(CalendarTime when, char (&text)[kExpiresTextSize]);
+// When a record read at `now` (calendar time, -1 for a clock that could not
+// be read) with `ttl` expires: now plus the TTL into `when`, and its local
+// time into `local`. False when there is no such time to show: no clock, a
+// local time that cannot be had, or a year of other than four digits. The
+// window's Expires and querka-cli's "expires" both follow this.
+bool ExpiryTime(CalendarTime now, std::uint32_t ttl, CalendarTime& when, std::tm& local);
+
+// That local time in its 24-character form, "Www Mmm dd hh:mm:ss yyyy" (the
+// C locale's names of days and months); the empty text when there is none.
+void FormatExpires(CalendarTime now, std::uint32_t ttl, char (&text)[kExpiresTextSize]);
 
 // Shows one finding, met at calendar time `now`, through the panel's text
 // operations:
@@ -27,7 +35,9 @@ void FormatExpires(CalendarTime when, char (&text)[kExpiresTextSize]);
 // - Alias: an entry in Alias Names;
 // - NameServer: an entry in Name Servers, "name", "name (192.0.2.1)" or
 //   "name (192.0.2.1, 2001:db8::1)";
-// - Mailbox: NS Admin.
+// - Mailbox: NS Admin;
+// - HostName: an entry in the same list as the addresses, which the window
+//   then heads "Host Names", and Expires as for an address.
 void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel);
 
 }  // namespace querka

@@ -46,6 +46,10 @@ public:
     // (QueryReport), for a panel that shows more than the status line: the
     // window puts it in the status line's tooltip.
     virtual void SetStatusDetail(const char* /*text*/) {}
+    // Whether the lookup that starts is a reverse one: the list of
+    // addresses then holds host names, and the window heads it "Host Names"
+    // rather than "IP Addresses".
+    virtual void SetReverse(bool /*reverse*/) {}
     // Empties the four lists and the two fields, and forgets the status
     // detail of the last lookup.
     virtual void ClearResults() = 0;

@@ -27,6 +27,7 @@ public:
     std::string NsAdmin;
     std::string Status;
     std::string StatusDetail;
+    bool Reverse = false;  // the list of addresses holds host names
 
     // The two inputs, read by ReadDomainText and ReadServerText.
     std::string DomainInput;
@@ -40,6 +41,7 @@ public:
     void SetField(FieldId field, const char* text) override;
     void SetStatus(const char* text) override;
     void SetStatusDetail(const char* text) override { StatusDetail = text; }
+    void SetReverse(bool reverse) override { Reverse = reverse; }
     void ClearResults() override;
     std::size_t ReadDomainText(char* out, std::size_t capacity) override;
     std::size_t ReadServerText(char* out, std::size_t capacity) override;

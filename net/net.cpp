@@ -184,7 +184,7 @@ Outcome RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadlin
     auto* bytes = static_cast<char*>(buffer);
     while (length > 0) {
         const Transfer got = Recv(s, bytes, length, deadline);
-        if (got.Result != Outcome::Ok) return got.Result;  // reset, failed or too late
+        if (got.Outcome != Outcome::Ok) return got.Outcome;  // reset, failed or too late
         if (got.Bytes == 0) return Outcome::Failed;         // closed early
         bytes += got.Bytes;
         length -= got.Bytes;

@@ -36,7 +36,7 @@ enum class Outcome : std::uint8_t { Ok, TimedOut, Failed };
 
 // A step that moves bytes: its outcome and, with Ok, the bytes moved.
 struct Transfer {
-    Outcome Result = Outcome::Failed;
+    net::Outcome Outcome = net::Outcome::Failed;
     std::size_t Bytes = 0;
 };
 

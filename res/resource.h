@@ -21,6 +21,7 @@
 #define IDC_ALIAS_NAMES 1040
 #define IDC_NAME_SERVERS 1041
 #define IDC_EXPIRES 1042
+#define IDC_ADDRESSES_GROUP 1043  // the group box of IDC_IP_ADDRESSES: "IP Addresses" or "Host Names"
 
 /* About window */
 #define IDC_CONTACT 1009

@@ -89,12 +89,22 @@ wait IDC_IP_ADDRESSES "2001:db8::6"
 expect IDC_NS_ADMIN "hostmaster@querka.test"
 expect IDC_NAME_SERVERS ""
 expires IDC_EXPIRES 3600
-# no mail exchanger: the MX reply names the zone's administrator instead;
-# both families, IPv4 first
+# an address as the domain: its host names, under "Host Names"
 sleep 300
+set IDC_DOMAIN "192.0.2.10"
+click IDC_LOOKUP
+wait IDC_IP_ADDRESSES "querka.test\r\nweb.querka.test"
+expect IDC_ADDRESSES_GROUP "Host Names"
+timed IDC_STATUS "Results From $server"
+expect IDC_MX_SERVERS ""
+expect IDC_NAME_SERVERS "ns1.querka.test"
+expires IDC_EXPIRES 3600
+# no mail exchanger: the MX reply names the zone's administrator instead;
+# both families, IPv4 first; a forward lookup heads its list "IP Addresses" again
 set IDC_DOMAIN "nomx.querka.test"
 click IDC_LOOKUP
 wait IDC_IP_ADDRESSES "198.51.100.7\r\n2001:db8::7"
+expect IDC_ADDRESSES_GROUP "IP Addresses"
 expect IDC_NS_ADMIN "hostmaster@querka.test"
 timed IDC_STATUS "Results From $server"
 expect IDC_MX_SERVERS ""

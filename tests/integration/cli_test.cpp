@@ -214,6 +214,17 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         // Options end at "--": what follows is the domain, whatever it looks like.
         {{"--", "-h.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
          "querka-cli: the server answered NXDOMAIN\n"},
+        // An address as the domain: its host names, under their own heading.
+        {{"192.0.2.65", "127.53.0.1"}, 0,
+         "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: \n"
+         "Host Names:\n  host65.querka.test\nMX Servers:\nAlias Names:\n  65.64-127.2.0.192.in-addr.arpa\n"
+         "Name Servers:\n  ns1.querka.test\n",
+         ""},
+        {{"192.0.2.99", "127.53.0.1"}, 1,
+         "Status: Lookup Failed\nExpires: \nNS Admin: \nHost Names:\nMX Servers:\nAlias Names:\nName Servers:\n",
+         "querka-cli: the server answered NXDOMAIN\n"},
+        // With a trailing dot, the same digits are a name.
+        {{"192.0.2.10.", "127.53.0.1"}, 1, NoResults("Lookup Failed"), "querka-cli: the server answered REFUSED\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -432,7 +443,9 @@ Json ParseDocument(const std::string& out) {
         {"expires", stringOrNull},
         {"ttl", [&](const Json& v) { return isCount(v) || v.is_null(); }},
         {"ns_admin", [](const Json& v) { return v.is_null() || (v.is_string() && v != ""); }},
+        {"reverse_name", stringOrNull},
         {"ip_addresses", IsStringArray},
+        {"host_names", IsStringArray},
         {"mx_servers",
          [&](const Json& v) {
              return IsObjectArray(v, "name", isString, "preference", isCount);
@@ -482,8 +495,13 @@ std::string TextOf(const Json& doc) {
     const auto text = [](const Json& v) { return v.is_null() ? std::string() : v.get<std::string>(); };
     std::string out = "Status: " + MaskMilliseconds(text(doc["status"])) + "\n" +
                       "Expires: " + (doc["expires"].is_null() ? "" : "<time>") + "\n" +
-                      "NS Admin: " + text(doc["ns_admin"]) + "\nIP Addresses:\n";
-    for (const Json& address : doc["ip_addresses"]) out += "  " + text(address) + "\n";
+                      "NS Admin: " + text(doc["ns_admin"]) + "\n";
+    // A reverse lookup lists host names where a forward one lists addresses.
+    const bool reverse = doc["reverse_name"].is_string();
+    EXPECT_TRUE(reverse || doc["host_names"].empty());
+    EXPECT_TRUE(!reverse || doc["ip_addresses"].empty());
+    out += reverse ? "Host Names:\n" : "IP Addresses:\n";
+    for (const Json& address : doc[reverse ? "host_names" : "ip_addresses"]) out += "  " + text(address) + "\n";
     out += "MX Servers:\n";
     for (const Json& mx : doc["mx_servers"]) {
         out += "  " + text(mx["name"]) + " (Preference " + mx["preference"].dump() + ")\n";
@@ -530,8 +548,9 @@ Json ExpectSameAsText(const std::vector<std::string>& arguments,
     EXPECT_TRUE(text.err.starts_with(boxes)) << text.err;
     const std::string rest = text.err.substr(std::min(boxes.size(), text.err.size()));
     EXPECT_TRUE(rest.empty() || rest.starts_with("querka-cli: ")) << text.err;
-    // Expires: the last address's TTL from a now within the run, in the zone's offset.
-    EXPECT_EQ(doc["ttl"].is_null(), doc["ip_addresses"].empty());
+    // Expires: the last address's (or host name's) TTL from a now within the
+    // run, in the zone's offset.
+    EXPECT_EQ(doc["ttl"].is_null(), doc["ip_addresses"].empty() && doc["host_names"].empty());
     EXPECT_EQ(doc["expires"].is_null(), doc["ttl"].is_null());
     if (doc["expires"].is_string()) {
         const std::string expires = doc["expires"];
@@ -593,7 +612,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "127.53.0.1"},
                            {"status", "Results From 127.53.0.1 in <ms> ms"}, {"outcome", "reply"},
                            {"rcode", "NOERROR"}, {"ns_admin", nullptr}, {"messages", Json::array()},
-                           {"elapsed_ms", "<ms>"},
+                           {"elapsed_ms", "<ms>"}, {"reverse_name", nullptr}, {"host_names", Json::array()},
                            {"queries",
                             {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
                               {"sends", 1}, {"tcp", false}},
@@ -620,6 +639,17 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
         // The Domain text as typed, not its A-label form.
         {{"--json", "b\xC3\xBC" "cher.querka.test", "127.53.0.1"},
          {{"domain", "b\xC3\xBC" "cher.querka.test"}, {"rcode", "NXDOMAIN"}}},
+        // An address as the domain: one PTR query for its reverse name.
+        {{"--json", "2001:db8::7", "127.53.0.1"},
+         {{"reverse_name", "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
+          {"host_names", {"nomx.querka.test", "mail6.querka.test"}}, {"ip_addresses", Json::array()},
+          {"ttl", 3600}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"mx_servers", Json::array()},
+          {"queries",
+           {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
+             {"tcp", false}}}}}},
+        {{"--json", "192.0.2.99", "127.53.0.1"},
+         with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"},
+                           {"host_names", Json::array()}})},
         // Names the Lookup command refuses: no server asked.
         {{"--json", "a..b", "127.53.0.1"},
          with(kNoResults, {{"domain", "a..b"}, {"server", nullptr}, {"status", "Invalid domain name"},

@@ -76,16 +76,16 @@ TEST(Net, StreamExchangeOnTheLoopback) {
     EXPECT_STREQ(request, "GET /");
 
     std::array<char, 16> reply{};
-    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(20ms)).Result, net::Outcome::TimedOut)
+    EXPECT_EQ(net::Recv(s, reply.data(), reply.size(), In(20ms)).Outcome, net::Outcome::TimedOut)
         << "nothing came in time";
     ASSERT_EQ(send(peer, "<new>1", 6, 0), 6);
     close(peer);
     const net::Transfer got = net::Recv(s, reply.data(), reply.size(), In(2s));
-    EXPECT_EQ(got.Result, net::Outcome::Ok);
+    EXPECT_EQ(got.Outcome, net::Outcome::Ok);
     EXPECT_EQ(got.Bytes, 6u);
     EXPECT_STREQ(reply.data(), "<new>1");
     const net::Transfer closed = net::Recv(s, reply.data(), reply.size(), In(2s));  // orderly close
-    EXPECT_EQ(closed.Result, net::Outcome::Ok);
+    EXPECT_EQ(closed.Outcome, net::Outcome::Ok);
     EXPECT_EQ(closed.Bytes, 0u);
 
     net::Close(s);
@@ -123,7 +123,7 @@ TEST(Net, LongDatagramIsCutToTheBuffer) {
         net::Address fromAddress;
         std::uint16_t fromPort = 0;
         const net::Transfer got = net::RecvFrom(s, buffer.data(), buffer.size(), &fromAddress, &fromPort);
-        EXPECT_EQ(got.Result, net::Outcome::Ok);
+        EXPECT_EQ(got.Outcome, net::Outcome::Ok);
         EXPECT_EQ(got.Bytes, 512u);
         EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), sent.begin()));
         EXPECT_TRUE(fromAddress == loopback);
@@ -209,7 +209,7 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
     const Case cases[] = {
         {"WaitReadable", [&](net::Deadline d) { return net::WaitReadable(udp, d) == net::Outcome::TimedOut; }},
         {"WaitDatagram", [&](net::Deadline d) { return net::WaitDatagram(udp, d) == net::Outcome::TimedOut; }},
-        {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d).Result == net::Outcome::TimedOut; }},
+        {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d).Outcome == net::Outcome::TimedOut; }},
         {"RecvExactly", [&](net::Deadline d) { return net::RecvExactly(queued, &byte, 1, d) == net::Outcome::TimedOut; }},
         {"ConnectTcp", [&](net::Deadline d) {
              net::Socket s = net::ConnectTcp(kLoopback, tcpPort, d);

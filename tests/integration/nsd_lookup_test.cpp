@@ -92,6 +92,60 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
     }
 }
 
+// An address typed as the domain: one PTR query for its reverse name, its
+// host names in the list of addresses, the window's other fields as for a
+// name.
+TEST_F(NsdLookup, ReverseLookups) {
+    const Entries kReverseServers = {"ns1.querka.test"};  // NSD gives no glue from another zone
+    struct Row {
+        const char* domain;
+        const char* reverseName;
+        Entries hostNames, aliases;
+    };
+    const Row rows[] = {
+        {"192.0.2.10", "10.2.0.192.in-addr.arpa", {"querka.test", "web.querka.test"}, {}},
+        {" 192.0.2.65\t", "65.2.0.192.in-addr.arpa", {"host65.querka.test"}, {"65.64-127.2.0.192.in-addr.arpa"}},
+        {"2001:db8::7", "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         {"nomx.querka.test", "mail6.querka.test"}, {}},
+        {"2001:DB8:0:0:0:0:0:100", "0.0.1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         {"host100.querka.test"}, {"0.0.1.100-1ff.8.b.d.0.1.0.0.2.ip6.arpa"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.domain);
+        LookupStateRecord state;
+        TextPanel panel;
+        const std::time_t before = std::time(nullptr);
+        RunLookup(state, panel, row.domain, kNsdAddress);
+        const std::time_t after = std::time(nullptr);
+        EXPECT_TRUE(ResultsFrom(panel.Status, "127.53.0.1"));
+        EXPECT_TRUE(panel.Reverse);
+        EXPECT_TRUE(state.Reverse);
+        EXPECT_STREQ(state.DomainText.data(), row.reverseName);
+        EXPECT_EQ(panel.Entries(IpAddressesList), row.hostNames);
+        EXPECT_EQ(panel.Entries(AliasNamesList), row.aliases);
+        EXPECT_EQ(panel.Entries(NameServersList), kReverseServers);
+        EXPECT_EQ(panel.MxServers, "");
+        EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
+        ASSERT_EQ(state.QueryCount, 1u);
+        EXPECT_EQ(state.Queries[0].Type, kTypePTR);
+        EXPECT_EQ(state.Queries[0].Outcome, QueryOutcome::Reply);
+        EXPECT_EQ(panel.StatusDetail.rfind("PTR: NOERROR in ", 0), 0u) << panel.StatusDetail;
+    }
+
+    // An address without host names fails as a name without addresses does;
+    // a forward lookup after it lists addresses again.
+    LookupStateRecord state;
+    TextPanel panel;
+    RunLookup(state, panel, "192.0.2.99", kNsdAddress);
+    EXPECT_EQ(panel.Status, "Lookup Failed");
+    EXPECT_EQ(state.ResponseCode, 3);
+    EXPECT_EQ(panel.IpAddresses, "");
+    RunLookup(state, panel, "querka.test", kNsdAddress);
+    EXPECT_FALSE(panel.Reverse);
+    EXPECT_FALSE(state.Reverse);
+    EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
+}
+
 TEST_F(NsdLookup, NameThatDoesNotExistFailsTheLookup) {
     LookupStateRecord state;
     TextPanel panel;

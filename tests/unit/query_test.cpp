@@ -136,3 +136,47 @@ TEST(BuildQuery, EachQueryGetsAFreshRandomId) {
 
 }  // namespace
 }  // namespace querka
+
+namespace querka {
+namespace {
+
+// Which Domain texts ask for a reverse lookup, and the name each asks for.
+TEST(ReverseLookupName, AddressesAndTheNamesTheyAskFor) {
+    // 2001:db8::/32 and twenty zero nibbles: the name of 2001:db8::X without its last four.
+    const std::string v6Tail = "0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa";
+    const struct {
+        const char* text;
+        std::string name;  // empty: a name, looked up as one
+    } rows[] = {
+        {"192.0.2.1", "1.2.0.192.in-addr.arpa"},
+        {"0.0.0.0", "0.0.0.0.in-addr.arpa"},
+        {"255.255.255.255", "255.255.255.255.in-addr.arpa"},
+        {"2001:db8::1", "1.0.0.0." + v6Tail},
+        {"2001:0db8:0000:0000:0000:0000:0000:0001", "1.0.0.0." + v6Tail},
+        {"2001:DB8::ABCD", "d.c.b.a." + v6Tail},
+        {"::ffff:192.0.2.1", "1.0.2.0.0.0.0.c.f.f.f.f.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        {"::1", "1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.ip6.arpa"},
+        // Names, and texts that are no address of either form.
+        {"192.0.2.1.", ""},
+        {"fe80::1%1", ""},
+        {"[2001:db8::1]", ""},
+        {"192.0.2", ""},
+        {"192.0.2.256", ""},
+        {"1.2.3.4.5", ""},
+        {"2001:db8::1::2", ""},
+        {"example.com", ""},
+        {"1.2.0.192.in-addr.arpa", ""},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        char out[kReverseNameSize] = "untouched";
+        EXPECT_EQ(ReverseLookupName(row.text, out, sizeof out), !row.name.empty());
+        EXPECT_EQ(std::string(out), row.name.empty() ? "untouched" : row.name);
+    }
+    char small[8] = "";
+    EXPECT_FALSE(ReverseLookupName("192.0.2.1", small, sizeof small));
+}
+
+}  // namespace
+}  // namespace querka

@@ -27,7 +27,7 @@ std::string AddressText(const net::Address& address) {
 
 // Each finding as one line: "A 2001:db8::1 ttl 60", "NS ns1.example.com
 // [192.0.2.1 fd00::1]", "MX mail.example.com 10", "CNAME www.example.net",
-// "MBOX admin@example.com".
+// "MBOX admin@example.com", "PTR host.example.com ttl 60".
 struct Recorder : FindingSink {
     std::vector<std::string> lines;
     void Found(const Finding& f) override {
@@ -48,6 +48,9 @@ struct Recorder : FindingSink {
             break;
         case FindingKind::Alias: lines.push_back("CNAME " + std::string(f.Name)); break;
         case FindingKind::Mailbox: lines.push_back("MBOX " + std::string(f.Name)); break;
+        case FindingKind::HostName:
+            lines.push_back("PTR " + std::string(f.Name) + " ttl " + std::to_string(f.Ttl));
+            break;
         }
     }
 };
@@ -191,6 +194,58 @@ TEST(ReplyFindings, Table) {
     }
 }
 
+// The reply to a reverse lookup's PTR query: the host names of the asked
+// reverse name or of an alias of it (a CNAME into a sub-block, RFC 2317),
+// the zone's servers with their glue, its mailbox; addresses of the asked
+// name and mail exchangers are not what a reverse lookup shows.
+TEST(ReplyFindings, ReverseLookupTable) {
+    const auto replyTo = [] {
+        return Message{Cat({Header(0x1234, 0x8180), Question("1.2.0.192.in-addr.arpa", kTypePTR)})};
+    };
+    std::vector<Case> cases;
+    {
+        Message r = replyTo();
+        r.Rr(kQnamePtr, kTypePTR, Name("one.example.com"), 60);
+        r.Rr(Name("1.2.0.192.IN-ADDR.arpa"), kTypePTR, Name("two.example.com"), 0x80000000u);
+        r.Rr(Name("2.2.0.192.in-addr.arpa"), kTypePTR, Name("other.example.com"));  // another address
+        cases.push_back({"two host names, in the server's order; another address's passed over", r.bytes,
+                         kTypePTR, {"PTR one.example.com ttl 60", "PTR two.example.com ttl 0"}});
+    }
+    {
+        Message r = replyTo();
+        r.Rr(kQnamePtr, kTypeCNAME, Name("1.0-63.2.0.192.in-addr.arpa"));
+        r.Rr(Name("1.0-63.2.0.192.in-addr.arpa"), kTypePTR, Name("host.example.com"), 300);
+        r.Rr(Name("0-63.2.0.192.in-addr.arpa"), kTypeNS, Name("ns1.example.com"));
+        r.Rr(Name("ns1.example.com"), kTypeA, {127, 53, 0, 11});
+        r.Rr(Name("ns1.example.com"), kTypeAAAA, kFd53);
+        r.Rr(Name("0-63.2.0.192.in-addr.arpa"), kTypeSOA, Soa(Name("ns1.example.com"), Name("admin.example.com")));
+        cases.push_back({"classless delegation: the alias's host name, its servers and mailbox", r.bytes,
+                         kTypePTR,
+                         // A server waits for its addresses until the walk ends.
+                         {"CNAME 1.0-63.2.0.192.in-addr.arpa", "PTR host.example.com ttl 300",
+                          "MBOX admin@example.com", "NS ns1.example.com [127.53.0.11 fd00:53::11]"}});
+    }
+    {
+        Message r = replyTo();
+        r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});
+        r.Rr(kQnamePtr, kTypeAAAA, kDb8_1);
+        r.Rr(kQnamePtr, kTypeMX, Mx(10, Name("mail.example.com")));
+        r.Rr(kQnamePtr, kTypePTR, Cat({Label(3, 'h'), {0xC0}}));  // a pointer cut short
+        r.Rr(kQnamePtr, kTypePTR, Name("host.example.com"));
+        cases.push_back({"addresses, exchangers and an unsound target passed over", r.bytes, kTypePTR,
+                         {"PTR host.example.com ttl 3600"}});
+    }
+    {
+        Message r = ReplyTo(kTypeA);
+        r.Rr(kQnamePtr, kTypePTR, Name("host.example.com"));
+        cases.push_back({"PTR records in a forward reply are passed over", r.bytes, kTypeA, {}});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Findings(c.reply, c.queryType), c.found);
+    }
+}
+
 // The formatter: each kind of finding as the window shows it.
 TEST(ShowFinding, Texts) {
     net::Address v4 = net::IPv4Address(0x7F35000B);  // 127.53.0.11
@@ -256,6 +311,20 @@ TEST_F(ExpiresOfEitherFamily, FollowsTheLastAddress) {
     ShowFinding(f, -1, panel);
     EXPECT_EQ(panel.Expires, "");
     EXPECT_EQ(panel.Entries(IpAddressesList).size(), 3u);
+
+    // A host name is listed where the addresses are, and Expires follows it.
+    TextPanel reverse;
+    Finding host;
+    host.Kind = FindingKind::HostName;
+    host.Name = "host.querka.test";
+    host.Ttl = 600;
+    reverse.Found(host);
+    host.Name = "other.querka.test";
+    host.Ttl = 120;
+    const std::time_t first = std::time(nullptr);
+    reverse.Found(host);
+    EXPECT_EQ(reverse.IpAddresses, "host.querka.test\r\nother.querka.test");
+    EXPECT_TRUE(ExpiresWithin(reverse.Expires, first, std::time(nullptr), 120));
 }
 
 }  // namespace
