@@ -219,7 +219,8 @@ def counted(reply):
     return reply[:6] + struct.pack(">H", count) + reply[8:]
 
 
-# The first byte of a seed: the query the reply answers.
+# The first byte of a seed: the type of the query the reply answers, as
+# SeedQueryType in tests/support/reply_seed.h reads it.
 SEED_TYPES = {A: 0, MX: 1, AAAA: 2}
 
 
@@ -230,17 +231,17 @@ def reply_seed(query_type, query_length, reply):
 def main():
     seeds = {
         "reply_reader": {
-            "a_glue": reply_seed(1, 29, a_reply_with_glue()),
+            "a_glue": reply_seed(A, 29, a_reply_with_glue()),
             "mx": reply_seed(MX, 29, mx_reply()),
             "soa": reply_seed(MX, 29, soa_reply()),
-            "full_512": reply_seed(1, 29, full_reply()),
-            "tcp_long": reply_seed(1, 29, tcp_reply()),
-            "question_only": reply_seed(1, 29, query(A)),
-            "short": reply_seed(1, 29, HEADER),
-            "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
-            "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
+            "full_512": reply_seed(A, 29, full_reply()),
+            "tcp_long": reply_seed(A, 29, tcp_reply()),
+            "question_only": reply_seed(A, 29, query(A)),
+            "short": reply_seed(A, 29, HEADER),
+            "loop": reply_seed(A, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
+            "written_out_owner": reply_seed(A, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
             "aaaa": reply_seed(AAAA, 29, aaaa_reply()),
-            **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+            **{"hostile_" + kind: reply_seed(A, 29, hostile_reply(kind))
                for kind in ("ns", "cname", "mx", "soa", "a")},
             "hostile_aaaa": reply_seed(AAAA, 29, hostile_reply("aaaa")),
         },
@@ -267,7 +268,7 @@ def main():
         },
     }
     folders = {os.path.join(ROOT, target): files for target, files in seeds.items()}
-    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(A, 29, hostile_reply(kind))
                               for kind in ("labels", "compare")}
     for folder, files in folders.items():
         os.makedirs(folder, exist_ok=True)

@@ -1,6 +1,7 @@
-// Any bytes as a reply. Input: one byte that picks the query type (bit 0: MX,
-// else A), the query length as two bytes high first, then the reply (at most
-// 65,535 bytes, a message over TCP; more is ignored). The reader must stay inside the received
+// Any bytes as a reply. Input: a reply seed's form (tests/support/reply_seed.h):
+// one byte that picks the query type (SeedQueryType: A, MX or AAAA), the
+// query length as two bytes high first, then the reply (at most 65,535
+// bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
 // it in the buffer must show exactly the same. And it must stay fast: a
 // reading that takes more than kMaxReadingSeconds of CPU time is a fault.
@@ -17,6 +18,7 @@
 #include "dns/reply_reader.h"
 #include "lookup/response_reader.h"
 #include "lookup/text_panel.h"
+#include "support/reply_seed.h"
 
 namespace {
 
@@ -87,10 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     static querka::LookupStateRecord state;
-    // The seed's first byte, bits 0-1: A, MX, AAAA or A again.
-    constexpr std::uint16_t kTypes[] = {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA,
-                                        querka::kTypeA};
-    state.QueryType = kTypes[data[0] & 3];
+    state.QueryType = querka::test::SeedQueryType(data[0]);
     state.QueryLength = static_cast<std::uint16_t>((data[1] << 8) | data[2]);
     state.ServerAddress = querka::net::IPv4Address(0x7F000035);
     const std::uint8_t* reply = data + kPrefixSize;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dns/wire.h"
+
 namespace querka::test {
 
 // The query a reply answers, and the reply.
@@ -18,8 +20,13 @@ struct ReplySeed {
 };
 
 // The query type that a seed's first byte stands for: bits 0-1 give A (0),
-// MX (1), AAAA (2) or A (3). The reply reader's fuzz target reads it so too.
-std::uint16_t SeedQueryType(std::uint8_t first);
+// MX (1), AAAA (2) or A (3); fuzz/make_corpus.py writes 0, 1 and 2. Defined
+// here, in the header, so that the reply reader's fuzz target, which links
+// nothing of the tests, reads its inputs by the same table.
+constexpr std::uint16_t SeedQueryType(std::uint8_t first) {
+    constexpr std::uint16_t kTypes[] = {kTypeA, kTypeMX, kTypeAAAA, kTypeA};
+    return kTypes[first & 3];
+}
 
 // The seed `name`, from the fuzz corpus or else from bench/replies.
 ReplySeed LoadReplySeed(std::string_view name);
