@@ -26,11 +26,9 @@ constexpr std::size_t kPrefixSize = 3;
 
 // The longest a reading may take here, sanitizers, libFuzzer's
 // instrumentation and the in-memory panel included, which make a reading 10
-// to 30 times slower than in the program. The seeds hostile_*, 65,535 bytes
-// of pointer chains, take 6 to 21 ms here; the slowest replies known,
-// bench/replies/hostile_*, up to 0.13 s, much of it the panel copying 4,059
-// long entries. A reading that takes 0.1 s in the program takes well over a
-// second here. libFuzzer's own
+// to 30 times slower than in the program: a few times what the slowest
+// replies known take here (fuzz/README.md gives their times), and well under
+// what a reading that takes 0.1 s in the program takes here. libFuzzer's own
 // -timeout counts whole seconds only and stays a backstop for a reading that
 // never ends.
 constexpr double kMaxReadingSeconds = 0.5;
