@@ -19,18 +19,23 @@ namespace {
 constexpr const char* kProgramName = "Querka";
 constexpr const char* kProgramVersion = QUERKA_VERSION;
 
+// The query that names this program to the vendor's pages of the About
+// window; it says OSID=Windows whatever the system (Online Help's support
+// page is the one that names the system, OsIdentifier).
+constexpr const char* kProgramQuery = "?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION;
+
 struct Page {
     int Command;
     const char* Path;
+    const char* Query;
 };
 
-// The pages that the About window opens, all on VendorHost. The three fixed
-// pages always say OSID=Windows.
+// The pages that the About window opens, all on VendorHost.
 constexpr Page Pages[] = {
-    {IDC_CONTACT, "/contact.php"},
-    {IDC_DONATE, "/donate.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
-    {IDC_CUSTOM_SOFTWARE, "/custom.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
-    {IDC_FEATURED_CAT, "/featured.php?AppID=Querka&OSID=Windows&VersionID=" QUERKA_VERSION},
+    {IDC_CONTACT, "/contact.php", ""},
+    {IDC_DONATE, "/donate.php", kProgramQuery},
+    {IDC_CUSTOM_SOFTWARE, "/custom.php", kProgramQuery},
+    {IDC_FEATURED_CAT, "/featured.php", kProgramQuery},
 };
 
 constexpr const char* kSupportPath = "/support.php?AppID=Querka&VersionID=" QUERKA_VERSION "&OSID=";
@@ -83,7 +88,7 @@ INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return FALSE;
         }
         for (const Page& page : Pages) {
-            if (page.Command == command) OpenPage(window, page.Path);
+            if (page.Command == command) OpenPage(window, page.Path, page.Query);
         }
         // Any other command, Escape's IDCANCEL among them, does nothing.
         return FALSE;

@@ -96,9 +96,7 @@ void KeepListWindows(HWND window) {
 // reads top to bottom in the order the records came wherever the user last
 // clicked into it.
 void WindowPanel::AppendEntry(ListId list, const char* text) {
-    if (ListHasEntry[list]) ListTexts[list] += "\r\n";
-    ListTexts[list] += text;
-    ListHasEntry[list] = true;
+    AppendListEntry(ListTexts[list], ListHasEntry[list], text);
     ListChanged[list] = true;
 }
 

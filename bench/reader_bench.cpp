@@ -100,11 +100,11 @@ void ReadReply(benchmark::State& run, const char* seedName) {
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * seed.reply.size()));
 }
 
-void BM_ResponseReader_Full512(benchmark::State& run) { ReadReply<NullPanel>(run, "full_512"); }
-void BM_ResponseReader_AWithGlue(benchmark::State& run) { ReadReply<NullPanel>(run, "a_glue"); }
-void BM_ResponseReader_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx"); }
+void BM_ShowReply_Full512(benchmark::State& run) { ReadReply<NullPanel>(run, "full_512"); }
+void BM_ShowReply_AWithGlue(benchmark::State& run) { ReadReply<NullPanel>(run, "a_glue"); }
+void BM_ShowReply_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx"); }
 // With the in-memory panel of querka-cli, which copies every text it is given.
-void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
+void BM_ShowReply_Full512_TextPanel(benchmark::State& run) {
     ReadReply<querka::TextPanel>(run, "full_512");
 }
 // The hostile family: 65,535 bytes whose names all lead into a chain of
@@ -113,7 +113,7 @@ void BM_ResponseReader_Full512_TextPanel(benchmark::State& run) {
 // exchangers are all the longest sound name (labels); whose address owners
 // must each be compared in full with every name the reader remembers
 // (compare).
-void BM_ResponseReader_Hostile(benchmark::State& run, const char* seedName) {
+void BM_ShowReply_Hostile(benchmark::State& run, const char* seedName) {
     ReadReply<NullPanel>(run, seedName);
 }
 
@@ -138,18 +138,18 @@ void BM_EncodeQueryName(benchmark::State& run) {
     }
 }
 
-BENCHMARK(BM_ResponseReader_Full512);
-BENCHMARK(BM_ResponseReader_AWithGlue);
-BENCHMARK(BM_ResponseReader_Mx);
-BENCHMARK(BM_ResponseReader_Full512_TextPanel);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, ns, "hostile_ns")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, cname, "hostile_cname")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, aaaa, "hostile_aaaa")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, labels, "hostile_labels")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ResponseReader_Hostile, compare, "hostile_compare")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowReply_Full512);
+BENCHMARK(BM_ShowReply_AWithGlue);
+BENCHMARK(BM_ShowReply_Mx);
+BENCHMARK(BM_ShowReply_Full512_TextPanel);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, ns, "hostile_ns")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, cname, "hostile_cname")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, mx, "hostile_mx")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, soa, "hostile_soa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, a, "hostile_a")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, aaaa, "hostile_aaaa")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, labels, "hostile_labels")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowReply_Hostile, compare, "hostile_compare")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_example_com, "example.com", querka::kTypeA);
 BENCHMARK_CAPTURE(BM_BuildQuery, MX_example_com, "example.com", querka::kTypeMX);
 BENCHMARK_CAPTURE(BM_BuildQuery, A_253_octets,

@@ -2,7 +2,7 @@
 """Writes the seed corpora of the fuzz targets into fuzz/corpus/<target>/.
 
 The seeds are the replies and texts of the unit tests: the worked replies to
-the A and MX queries for example.com, an SOA reply, a reply that fills the
+the A, MX and AAAA queries for example.com, a reverse lookup's PTR reply, an SOA reply, a reply that fills the
 512 bytes of a datagram, a longer reply as TCP brings it, the hostile replies
 of 65,535 bytes that make every name a long chain of pointers, the names the
 query builder must accept or refuse, and update-server replies with and
@@ -17,7 +17,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from dnsmsg import A, AAAA, CNAME, MX, NS, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
+from dnsmsg import A, AAAA, CNAME, MX, NS, PTR, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 BENCH_REPLIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "replies")
@@ -59,6 +59,19 @@ def aaaa_reply():
     body = rr(ptr(12), CNAME, b"\x03www" + ptr(12))
     body += rr(ptr(41), AAAA, bytes([0x20, 0x01, 0x0d, 0xb8] + [0] * 11 + [1]))
     body += rr("other.example", AAAA, bytes(16))
+    return q + body
+
+
+def ptr_reply():
+    # A reverse lookup's reply: an alias into a sub-block (RFC 2317), the
+    # alias's host name, a second one of the asked name, and a name server
+    # with its address.
+    q = query(PTR, "1.2.0.192.in-addr.arpa")
+    body = rr(ptr(12), CNAME, b"\x011\x040-63" + ptr(14))
+    body += rr("1.0-63.2.0.192.in-addr.arpa", PTR, name("host.example.com"))
+    body += rr(ptr(12), PTR, name("two.example.com"))
+    body += rr(ptr(14), NS, name("ns1.example.com"), 86400)
+    body += rr("ns1.example.com", A, bytes([198, 51, 100, 5]), 86400)
     return q + body
 
 
@@ -219,8 +232,9 @@ def counted(reply):
     return reply[:6] + struct.pack(">H", count) + reply[8:]
 
 
-# The first byte of a seed: the query the reply answers.
-SEED_TYPES = {A: 0, MX: 1, AAAA: 2}
+# The first byte of a seed: the type of the query the reply answers, as
+# SeedQueryType in tests/support/reply_seed.h reads it.
+SEED_TYPES = {A: 0, MX: 1, AAAA: 2, PTR: 3}
 
 
 def reply_seed(query_type, query_length, reply):
@@ -230,17 +244,18 @@ def reply_seed(query_type, query_length, reply):
 def main():
     seeds = {
         "reply_reader": {
-            "a_glue": reply_seed(1, 29, a_reply_with_glue()),
+            "a_glue": reply_seed(A, 29, a_reply_with_glue()),
             "mx": reply_seed(MX, 29, mx_reply()),
             "soa": reply_seed(MX, 29, soa_reply()),
-            "full_512": reply_seed(1, 29, full_reply()),
-            "tcp_long": reply_seed(1, 29, tcp_reply()),
-            "question_only": reply_seed(1, 29, query(A)),
-            "short": reply_seed(1, 29, HEADER),
-            "loop": reply_seed(1, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
-            "written_out_owner": reply_seed(1, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
+            "full_512": reply_seed(A, 29, full_reply()),
+            "tcp_long": reply_seed(A, 29, tcp_reply()),
+            "question_only": reply_seed(A, 29, query(A)),
+            "short": reply_seed(A, 29, HEADER),
+            "loop": reply_seed(A, 29, query(A) + rr(ptr(12), CNAME, ptr(41))),
+            "written_out_owner": reply_seed(A, 29, query(A) + rr("example.com", A, b"\x0a\0\0\1")),
             "aaaa": reply_seed(AAAA, 29, aaaa_reply()),
-            **{"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+            "ptr": reply_seed(PTR, 40, ptr_reply()),
+            **{"hostile_" + kind: reply_seed(A, 29, hostile_reply(kind))
                for kind in ("ns", "cname", "mx", "soa", "a")},
             "hostile_aaaa": reply_seed(AAAA, 29, hostile_reply("aaaa")),
         },
@@ -267,7 +282,7 @@ def main():
         },
     }
     folders = {os.path.join(ROOT, target): files for target, files in seeds.items()}
-    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(1, 29, hostile_reply(kind))
+    folders[BENCH_REPLIES] = {"hostile_" + kind: reply_seed(A, 29, hostile_reply(kind))
                               for kind in ("labels", "compare")}
     for folder, files in folders.items():
         os.makedirs(folder, exist_ok=True)

@@ -1,6 +1,7 @@
-// Any bytes as a reply. Input: one byte that picks the query type (bit 0: MX,
-// else A), the query length as two bytes high first, then the reply (at most
-// 65,535 bytes, a message over TCP; more is ignored). The reader must stay inside the received
+// Any bytes as a reply. Input: a reply seed's form (tests/support/reply_seed.h):
+// one byte that picks the query type (SeedQueryType: A, MX, AAAA or PTR),
+// the query length as two bytes high first (not used), then the reply (at most 65,535
+// bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
 // it in the buffer must show exactly the same. And it must stay fast: a
 // reading that takes more than kMaxReadingSeconds of CPU time is a fault.
@@ -17,6 +18,7 @@
 #include "dns/reply_reader.h"
 #include "lookup/show_reply.h"
 #include "lookup/text_panel.h"
+#include "support/reply_seed.h"
 
 namespace {
 
@@ -24,11 +26,9 @@ constexpr std::size_t kPrefixSize = 3;
 
 // The longest a reading may take here, sanitizers, libFuzzer's
 // instrumentation and the in-memory panel included, which make a reading 10
-// to 30 times slower than in the program. The seeds hostile_*, 65,535 bytes
-// of pointer chains, take 6 to 21 ms here; the slowest replies known,
-// bench/replies/hostile_*, up to 0.13 s, much of it the panel copying 4,059
-// long entries. A reading that takes 0.1 s in the program takes well over a
-// second here. libFuzzer's own
+// to 30 times slower than in the program: a few times what the slowest
+// replies known take here (fuzz/README.md gives their times), and well under
+// what a reading that takes 0.1 s in the program takes here. libFuzzer's own
 // -timeout counts whole seconds only and stays a backstop for a reading that
 // never ends.
 constexpr double kMaxReadingSeconds = 0.5;
@@ -86,10 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return -1;
     }
     static querka::PacketBuffer packet;
-    // The seed's first byte, bits 0-1: A, MX, AAAA or A again.
-    constexpr std::uint16_t kTypes[] = {querka::kTypeA, querka::kTypeMX, querka::kTypeAAAA,
-                                        querka::kTypeA};
-    const std::uint16_t queryType = kTypes[data[0] & 3];
+    const std::uint16_t queryType = querka::test::SeedQueryType(data[0]);
     const std::uint8_t* reply = data + kPrefixSize;
     const std::size_t length = std::min(size - kPrefixSize, querka::kPacketSize);
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "dns/finding.h"
 
@@ -24,6 +26,16 @@ enum FieldId : int {
 };
 inline constexpr std::size_t kFieldCount = 2;
 
+// What stands between two entries of a list's text, as the window's list
+// controls show it: a line break, none before the first entry or after the
+// last.
+inline constexpr std::string_view kEntryBreak = "\r\n";
+
+// Adds `entry` at the end of a list's text `list`, with kEntryBreak before it
+// when `hasEntry` says that the list holds an entry already; sets `hasEntry`.
+// The panels that hold their lists' texts themselves build them with this.
+void AppendListEntry(std::string& list, bool& hasEntry, const char* entry);
+
 class ResultPanel : public FindingSink {
 public:
     // Shows what a reply held through the text operations below
@@ -32,9 +44,8 @@ public:
     // and shows them with ShowFinding at the same reading of the clock.
     void Found(const Finding& finding) override;
 
-
-    // Adds one entry at the end of a list ("\r\n" before every entry but the
-    // first), never at the caret: entries stay in the order the records came.
+    // Adds one entry at the end of a list (kEntryBreak before every entry but
+    // the first), never at the caret: entries stay in the order the records came.
     virtual void AppendEntry(ListId list, const char* text) = 0;
     // Adds text to the end of the list's last entry.
     virtual void AppendText(ListId list, const char* text) = 0;

@@ -8,8 +8,6 @@ namespace querka {
 
 namespace {
 
-constexpr std::string_view kLineBreak = "\r\n";
-
 // The window's text ends at its first zero, like any C text.
 std::string_view UpToZero(const std::string& text) { return text.c_str(); }
 
@@ -29,12 +27,7 @@ bool TextPanel::HasEntry(ListId list) const {
 }
 
 void TextPanel::AppendEntry(ListId list, const char* text) {
-    std::string& target = List(list);
-    if (ListHasEntry[list]) {
-        target += kLineBreak;
-    }
-    target += text;
-    ListHasEntry[list] = true;
+    AppendListEntry(List(list), ListHasEntry[list], text);
 }
 
 void TextPanel::AppendText(ListId list, const char* text) {
@@ -79,12 +72,12 @@ std::vector<std::string> TextPanel::Entries(ListId list) const {
     }
     std::string_view rest = List(list);
     for (;;) {
-        const std::size_t at = rest.find(kLineBreak);
+        const std::size_t at = rest.find(kEntryBreak);
         entries.emplace_back(rest.substr(0, at));
         if (at == std::string_view::npos) {
             return entries;
         }
-        rest.remove_prefix(at + kLineBreak.size());
+        rest.remove_prefix(at + kEntryBreak.size());
     }
 }
 

@@ -18,7 +18,7 @@ public:
     };
 
     // Each list's text exactly as the window holds it: entries separated by
-    // "\r\n", none before the first or after the last.
+    // kEntryBreak (AppendListEntry).
     std::string IpAddresses;
     std::string MxServers;
     std::string AliasNames;

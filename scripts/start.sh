@@ -67,7 +67,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   "$wine" wineboot -i >/dev/null 2>&1
 fi
-# Also brings a prefix made by an older start.sh up to date.
+# On every start, not only on a new prefix: a prefix that wineboot made
+# without this step gets it too, and one set up already stays as it is.
 bash scripts/wine-prefix.sh
 
 errors="$(mktemp)"

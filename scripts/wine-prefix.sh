@@ -9,7 +9,7 @@
 # data folder, so a fresh prefix has none: the caption buttons, drawn with
 # Marlett, come out as the letters "0 1 r", and the dialogs' "MS Sans Serif" 8
 # becomes a wider TrueType font from the system (Liberation Sans), in which
-# the labels and the status line no longer fit the widths measured for them.
+# the labels and the status line do not fit the widths measured for them.
 # Linked into the prefix's Fonts folder, Wine finds them: "MS Sans Serif" 8 is
 # then the bitmap font sserife.fon, with the metrics of the Windows font.
 set -euo pipefail

@@ -20,7 +20,9 @@ bool DomainToAscii(std::string_view domain, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return false;
     out[0] = '\0';
     // Plain ASCII is never handed to the library: it goes out byte for byte,
-    // letter case included, as it always did.
+    // letter case included (the library's mapping would fold it), and a
+    // Windows without IdnToAscii (XP without its IDN update) looks such a
+    // name up all the same.
     if (IsAscii(domain)) {
         if (domain.size() >= capacity) return false;
         CopyBounded(domain, out, capacity);

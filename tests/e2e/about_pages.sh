@@ -89,7 +89,7 @@ control  5 IDC_STATIC          Static  34 97  21   8 0x50020000 "Pixel"
 control  6 IDC_STATIC          Button   4  4  79 112 0x50000307 "Featured Cat"
 control  7 IDC_STATIC          Static 142  6 138  26 0x50020000 "If you like this program and think its worth something please send a donation to help me keep providing free software!"
 control  8 IDC_STATIC          Static 141 35 138  26 0x50020000 "If you find any bugs with this program, have any features to suggest or just want to say hello, please visit my contact page!"
-control  9 IDC_STATIC          Static 142 63 138  26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
+control  9 IDC_STATIC          Static 142 63 139  26 0x50020000 "Like what you see and need a custom written application for you or your business.  Please click here to find out more!"
 control 10 IDC_PROGRAM_UPDATE  Button  87 93  47  22 0x50012000 "Program Update"
 control 11 IDC_STATIC          Static 142 91 138  26 0x50020000 "Check online to see if there is an updated version of this application for your operating system."
 children 11

@@ -54,6 +54,10 @@
 //   live on|off                   whether dialog and control also check the live window (default on)
 //   fits ID "text"                the template's control, with the live one's client area and the
 //                                 window's font, lays text out (centred, broken at blanks) within it
+//   labels                        every label of the template (a Static item with text) shows its
+//                                 text whole in the live window: laid out as the label lays it out,
+//                                 in its font, the text fits the label's client area, on one line or
+//                                 in the lines that the label's height holds
 //   dpi N                         the screen has N dots per inch
 //   children N                    the window has N child windows
 //   bitmap "exe" ID W H BITS      bitmap resource ID: W x H pixels, BITS per pixel, uncompressed
@@ -415,8 +419,10 @@ bool CheckDialog(const std::vector<std::string>& a) {
     return Ok(what + ": style, size " + RectText(client) + ", font, caption and " + a[7] + " items");
 }
 
-HWND NthChild(std::size_t n) {
-    HWND child = GetWindow(Win, GW_CHILD);
+// The window's child number n (from 1): the dialog manager creates the
+// controls in template order.
+HWND NthChild(HWND parent, std::size_t n) {
+    HWND child = GetWindow(parent, GW_CHILD);
     for (std::size_t i = 1; child != nullptr && i < n; ++i) child = GetWindow(child, GW_HWNDNEXT);
     return child;
 }
@@ -439,7 +445,7 @@ bool CheckControl(const std::vector<std::string>& a) {
 
     if (!Live) return Ok(what + ": template item as expected");
     if (!NeedWindow()) return false;
-    HWND live = NthChild(n);  // the dialog manager creates the controls in template order
+    HWND live = NthChild(Win, n);
     if (live == nullptr || GetDlgCtrlID(live) != static_cast<int>(static_cast<WORD>(item.Id)))
         return Fail(what + ": live child " + std::to_string(n) + " is not this control");
     if (_stricmp(ClassOf(live).c_str(), a[3].c_str()) != 0) return Fail(what + ": live class " + ClassOf(live));
@@ -467,16 +473,27 @@ bool CheckControl(const std::vector<std::string>& a) {
     return Ok(what + ": template and live control agree, at " + RectText(rect));
 }
 
-// fits ID "text": the control of the loaded template, which has the live
-// control's client area and the window's font, lays the text out as a label
-// does (centred, broken at blanks) within that area. A word wider than the
-// area widens what DrawText lays out, so it fails too.
-bool CheckFits(const std::vector<std::string>& a) {
-    if (!Dlg.Loaded) return Fail("fits: no template loaded");
-    HWND reference = GetDlgItem(Dlg.Reference, static_cast<int>(Number(a[1])));
-    HWND live = Control(a[1]);
-    std::string what = "fits " + a[1] + " \"" + Escape(a[2]) + "\"";
-    if (reference == nullptr || live == nullptr) return Fail(what + ": no such control");
+// The rectangle that DrawText lays `text` out in with `format`, in the font
+// selected into `dc`, starting from an area `width` pixels wide.
+RECT LaidOut(HDC dc, const std::string& text, UINT format, long width, long height) {
+    RECT laid{0, 0, width, height};
+    DrawTextA(dc, text.c_str(), -1, &laid, DT_CALCRECT | format);
+    return laid;
+}
+
+bool Within(const RECT& laid, long width, long height) {
+    return laid.right - laid.left <= width && laid.bottom - laid.top <= height;
+}
+
+// Lays `text` out with DrawText's `format` in the font of `reference`, a
+// control of the hidden copy of the template, within its client area, which
+// must be the live control's. Fails when the text needs more width or more
+// lines than the area has; a word wider than the area widens what DrawText
+// lays out, so it fails too. With `widthUnits`, the control's width in the
+// template, it also says the least width in dialog units at which the text
+// fits the control's height.
+bool FitsArea(HWND reference, HWND live, const std::string& text, UINT format, const std::string& what,
+              int widthUnits = 0) {
     RECT area{}, liveArea{};
     GetClientRect(reference, &area);
     GetClientRect(live, &liveArea);
@@ -486,16 +503,80 @@ bool CheckFits(const std::vector<std::string>& a) {
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(reference, WM_GETFONT, 0, 0)));
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
-    RECT laid = area;
-    DrawTextA(dc, a[2].c_str(), -1, &laid, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS);
+    const RECT laid = LaidOut(dc, text, format, area.right, area.bottom);
+    // The client area is the control's width less its borders, as many pixels
+    // at any width.
+    const long borders = DialogRect(0, 0, widthUnits, 0).right - area.right;
+    int leastUnits = 0;
+    for (int units = 1; widthUnits > 0 && units <= 4 * widthUnits && leastUnits == 0; ++units) {
+        long width = DialogRect(0, 0, units, 0).right - borders;
+        if (width > 0 && Within(LaidOut(dc, text, format, width, area.bottom), width, area.bottom)) leastUnits = units;
+    }
     SelectObject(dc, oldFont);
     ReleaseDC(reference, dc);
     long lines = metrics.tmHeight > 0 ? (laid.bottom - laid.top) / metrics.tmHeight : 0;
-    std::string shape = std::to_string(lines) + " lines, " + std::to_string(laid.right - laid.left) + "x" +
-                        std::to_string(laid.bottom - laid.top) + " in " + std::to_string(area.right) + "x" +
-                        std::to_string(area.bottom);
-    if (laid.right - laid.left > area.right || laid.bottom - laid.top > area.bottom) return Fail(what + ": " + shape);
+    long room = metrics.tmHeight > 0 ? area.bottom / metrics.tmHeight : 0;
+    std::string shape = std::to_string(lines) + " of " + std::to_string(room) + " lines, " +
+                        std::to_string(laid.right - laid.left) + "x" + std::to_string(laid.bottom - laid.top) +
+                        " in " + std::to_string(area.right) + "x" + std::to_string(area.bottom);
+    if (widthUnits > 0)
+        shape += leastUnits > 0 ? ", fits from " + std::to_string(leastUnits) + " units wide" : ", fits at no width";
+    if (!Within(laid, area.right, area.bottom)) return Fail(what + ": " + shape);
     return Ok(what + ": " + shape);
+}
+
+// fits ID "text": the control of the loaded template, which has the live
+// control's client area and the window's font, lays the text out as the
+// status line paints it (centred, broken at blanks) within that area.
+bool CheckFits(const std::vector<std::string>& a) {
+    if (!Dlg.Loaded) return Fail("fits: no template loaded");
+    HWND reference = GetDlgItem(Dlg.Reference, static_cast<int>(Number(a[1])));
+    HWND live = Control(a[1]);
+    std::string what = "fits " + a[1] + " \"" + Escape(a[2]) + "\"";
+    if (reference == nullptr || live == nullptr) return Fail(what + ": no such control");
+    return FitsArea(reference, live, a[2], DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS, what);
+}
+
+// How a static control of `style` lays out its text (DrawText's format), or
+// false for one that shows no text (a picture, a frame).
+bool LabelFormat(DWORD style, UINT* format) {
+    UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+    switch (style & SS_TYPEMASK) {
+    case SS_LEFT: *format = DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS | prefix; return true;
+    case SS_CENTER: *format = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS | prefix; return true;
+    case SS_RIGHT: *format = DT_RIGHT | DT_WORDBREAK | DT_EXPANDTABS | prefix; return true;
+    case SS_SIMPLE:
+    case SS_LEFTNOWORDWRAP: *format = DT_LEFT | DT_SINGLELINE | DT_EXPANDTABS | prefix; return true;
+    default: return false;
+    }
+}
+
+// labels: every Static item of the loaded template that has a text of its
+// own and shows it, checked in the live window as fits checks the status
+// line, each laid out as its style lays it out.
+bool CheckLabels(const std::vector<std::string>&) {
+    if (!Dlg.Loaded) return Fail("labels: no template loaded");
+    int checked = 0;
+    bool all = true;  // every label is checked, so that a failure lists all that do not fit
+    for (std::size_t n = 1; n <= Dlg.Items.size(); ++n) {
+        const TemplateItem& item = Dlg.Items[n - 1];
+        UINT format = 0;
+        if (_stricmp(item.Class.c_str(), "Static") != 0 || item.Text.empty() || item.Text[0] == '#' ||
+            !LabelFormat(item.Style, &format))
+            continue;
+        std::string what = "label " + std::to_string(n) + " \"" + Escape(item.Text) + "\"";
+        HWND reference = NthChild(Dlg.Reference, n);
+        HWND live = NthChild(Win, n);
+        if (reference == nullptr || live == nullptr || GetDlgCtrlID(live) != static_cast<int>(static_cast<WORD>(item.Id)))
+            return Fail(what + ": no such control in the live window");
+        std::string text = Text(live);
+        if (text != item.Text) return Fail(what + ": the live label says \"" + Escape(text) + "\"");
+        all = FitsArea(reference, live, text, format, what, item.W) && all;
+        ++checked;
+    }
+    if (checked == 0) return Fail("labels: the template has no label");
+    if (!all) return false;
+    return Ok("labels: " + std::to_string(checked) + " labels show their text whole");
 }
 
 // dpi N: the screen has N dots per inch (this program is DPI-aware, as Querka is).
@@ -971,6 +1052,7 @@ constexpr Command kCommands[] = {
     {"dialog", 8, false, CheckDialog},
     {"control", 10, false, CheckControl},
     {"fits", 3, true, CheckFits},
+    {"labels", 1, true, CheckLabels},
     {"dpi", 2, false, CheckDpi},
     {"bitmap", 6, false, CheckBitmap},
     {"icon", 4, false, CheckIcon},

@@ -204,6 +204,26 @@ qk_status_texts() {
   done
 }
 
+# Opens the About window from the main window, checks that each of its labels
+# shows its text whole (labels in driver.cpp), saves a screenshot of it as
+# $QK_ARTIFACTS/NAME.png when NAME is given, and closes it again.
+qk_about_labels() {
+  local name="${1:-}"
+  qk_drive <<SCRIPT
+window "Querka 1.3"
+post-click IDC_ABOUT
+window "About Querka"
+template "$(qk_winpath "$QK_EXE")" IDD_ABOUT
+labels
+SCRIPT
+  [ -z "$name" ] || qk_screenshot "$name" "About Querka"
+  qk_drive <<'SCRIPT'
+window "About Querka"
+close
+gone
+SCRIPT
+}
+
 # A status text too long for the status line: a link-local IPv6 address with
 # the longest zone number.
 QK_LONG_STATUS="Results From fe80::1234:5678:9abc:def0%4294967295"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main window as it opens: its template and live controls, its tooltips,
 # the focus, and the first of the system's DNS servers in the server field.
+# Every label of the main window and of the About window shows its text whole.
 # The status line holds each status text whole, and shortens one too long for
 # it, whose tooltip then shows it whole.
 # The About window's template and the program's other resources are checked here
@@ -46,10 +47,12 @@ control 15 IDC_NAME_SERVERS Edit   6  174 223 24 0x50a10884 ""
 control 16 IDC_STATIC       Button 3  164 228 36 0x50000007 "Name Servers"
 control 17 IDC_NS_ADMIN     Edit   40  40 189 12 0x50810880 ""
 control 18 IDC_STATIC       Static 5   29  30 10 0x50020000 "Expires"
-control 19 IDC_STATIC       Static 5   41  31 10 0x50020000 "NS Admin"
+control 19 IDC_STATIC       Static 5   41  34 10 0x50020000 "NS Admin"
 control 20 IDC_STATIC       Static 5   16  34 10 0x50020000 "NS Server"
+labels
 $(qk_status_texts)
 SCRIPT
+qk_about_labels
 
 # A text too long for two lines: the line shows it shortened, its tooltip whole;
 # the tooltip goes with it.

@@ -265,7 +265,7 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
         EXPECT_EQ(r->exitStatus, 3);
         EXPECT_EQ(r->err, "");
         // Start-up takes a few hundredths of a second even under the sanitizers;
-        // polling the worker over the wait took about 2 seconds.
+        // a front end that polled the worker over the wait would take seconds.
         EXPECT_LT(r->cpuSeconds, 0.5);
     }
     EXPECT_EQ(run.out, NoResults("Server Failed to Respond"));
@@ -291,8 +291,8 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
 // A server that answers every datagram with TC set and then, over TCP, with
 // 65,535 bytes whose every name leads into a chain of some 8,150 pointers
 // (the reply reader's hostile fuzz seeds; they answer a question of
-// example.com's length). Each lookup used to hold a core for 0.1 s to over
-// two minutes.
+// example.com's length). The reader's bound on the pointers a name follows
+// keeps each lookup short (bench/README.md).
 TEST(QuerkaCli, HostileRepliesOverTcpEndQuickly) {
     for (const char* kind : {"ns", "cname", "mx", "soa", "a"}) {
         SCOPED_TRACE(kind);

@@ -92,7 +92,7 @@ TEST(Net, StreamExchangeOnTheLoopback) {
     close(listener);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 
-    // Nobody listens on the port any more.
+    // The listener is closed: a connect to its port fails.
     EXPECT_EQ(net::ConnectTcp(kLoopback, port, In(2s)), net::kInvalidSocket);
     EXPECT_EQ(net::OpenSocketCount(), 0);
 }

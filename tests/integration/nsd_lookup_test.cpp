@@ -62,8 +62,8 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
         // A referral to sub.querka.test, whose server is this very name: its
         // glue record's owner points at the question, not at the NS record.
-        // It is the server's address, not the name's (it was once listed as
-        // the name's own, with Expires a day ahead from the glue's TTL).
+        // It is the server's address, not the name's: listed as the name's
+        // own, it would also set Expires a day ahead from the glue's TTL.
         {"ns.sub.querka.test", {}, {}, {}, {"ns.sub.querka.test (127.53.0.21)"}, "", false},
         // A referral whose one server has IPv6 glue only.
         {"sub6.querka.test", {}, {}, {}, {"ns.sub6.querka.test (fd00:53::21)"}, "", false},

@@ -7,7 +7,7 @@ Names are given dotted ("mail.example.com") or as bytes already in wire form
 
 import struct
 
-A, NS, CNAME, SOA, MX, TXT, AAAA = 1, 2, 5, 6, 15, 16, 28
+A, NS, CNAME, SOA, PTR, MX, TXT, AAAA = 1, 2, 5, 6, 12, 15, 16, 28
 
 
 def name(dotted):

@@ -4,14 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "dns/wire.h"
-
 namespace querka::test {
-
-std::uint16_t SeedQueryType(std::uint8_t first) {
-    constexpr std::uint16_t kTypes[] = {kTypeA, kTypeMX, kTypeAAAA, kTypeA};
-    return kTypes[first & 3];
-}
 
 ReplySeed LoadReplySeed(std::string_view name) {
     std::ifstream file(std::string(QUERKA_REPLY_CORPUS) + "/" + std::string(name), std::ios::binary);

@@ -8,18 +8,25 @@
 #include <string_view>
 #include <vector>
 
+#include "dns/wire.h"
+
 namespace querka::test {
 
 // The query a reply answers, and the reply.
 struct ReplySeed {
-    std::uint16_t queryType = 0;  // kTypeA, kTypeMX or kTypeAAAA
+    std::uint16_t queryType = 0;  // kTypeA, kTypeMX, kTypeAAAA or kTypePTR
     std::uint16_t queryLength = 0;
     std::vector<std::uint8_t> reply;  // empty when the seed cannot be read
 };
 
 // The query type that a seed's first byte stands for: bits 0-1 give A (0),
-// MX (1), AAAA (2) or A (3). The reply reader's fuzz target reads it so too.
-std::uint16_t SeedQueryType(std::uint8_t first);
+// MX (1), AAAA (2) or PTR (3), as fuzz/make_corpus.py writes them. Defined
+// here, in the header, so that the reply reader's fuzz target, which links
+// nothing of the tests, reads its inputs by the same table.
+constexpr std::uint16_t SeedQueryType(std::uint8_t first) {
+    constexpr std::uint16_t kTypes[] = {kTypeA, kTypeMX, kTypeAAAA, kTypePTR};
+    return kTypes[first & 3];
+}
 
 // The seed `name`, from the fuzz corpus or else from bench/replies.
 ReplySeed LoadReplySeed(std::string_view name);

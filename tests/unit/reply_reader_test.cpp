@@ -456,9 +456,8 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
 // name, behind 126 pointers; in `compare` every address owner differs from
 // each name the reader remembers only in its last byte. The reader takes
 // about a millisecond for each (bench/README.md); the bound here leaves room
-// for the sanitizers and a busy machine. The pointer chains used to take from
-// 0.06 s to two minutes. `labels` is not timed here: most of its time goes to
-// the in-memory panel, which copies its 4,059 long entries.
+// for the sanitizers and a busy machine. `labels` is not timed here: most of
+// its time goes to the in-memory panel, which copies its 4,059 long entries.
 TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
     const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
     for (const char* kind : {"ns", "cname", "mx", "soa", "a", "aaaa", "labels", "compare"}) {
