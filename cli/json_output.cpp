@@ -257,7 +257,7 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
             out += "null";
         }
         out += ",\"ms\":";
-        out += answered && query.Milliseconds >= 0 ? std::to_string(query.Milliseconds) : "null";
+        out += answered ? std::to_string(query.Milliseconds) : "null";
         out += ",\"sends\":" + std::to_string(query.Sends);
         out += ",\"tcp\":";
         out += query.Tcp ? "true" : "false";

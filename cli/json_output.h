@@ -61,7 +61,7 @@ struct JsonLookup {
     net::Address Server{};        // Family None: no address was had
     std::string_view Status;
     JsonOutcome Outcome = JsonOutcome::NoReply;
-    std::optional<unsigned> ResponseCode;  // of the address query's reply
+    std::optional<unsigned> ResponseCode;  // of the first query's reply (A, or PTR)
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
     std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for
     std::span<const QueryRecord> Queries;  // in the order they were planned

@@ -146,7 +146,7 @@ void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
     lookup.Outcome = RowOf(state.Outcome).json;
     if (state.Outcome == querka::LookupOutcome::ReplyRead) lookup.ResponseCode = 0;
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
-    if (state.ElapsedMilliseconds >= 0) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
+    if (querka::AnyQuerySent(state)) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
     lookup.Queries = std::span(state.Queries.data(), std::min(state.QueryCount, querka::kMaxQueries));
     if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
     WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));

@@ -52,9 +52,9 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
         query.Sends = 0;
         query.Tcp = false;
         query.Handled = false;
-        query.Milliseconds = -1;
+        query.Milliseconds = 0;
     }
-    state.ElapsedMilliseconds = -1;
+    state.ElapsedMilliseconds = 0;
     state.ResponseCode = 0;
 }
 

@@ -35,8 +35,8 @@ struct TimeLimit {
 // How a lookup ended, as its worker hands it back.
 enum class LookupOutcome : std::uint8_t {
     NotRun,         // no worker has ended since the Lookup command last started one
-    ReplyRead,      // the address query's reply was read
-    ErrorAnswered,  // the server answered the address query with an error code
+    ReplyRead,      // the first query's reply (A, or PTR for a reverse lookup) was read
+    ErrorAnswered,  // the server answered the first query with an error code
     NoReply,        // no server, no socket, no reply, or the network failed
 };
 
@@ -62,8 +62,12 @@ struct QueryRecord {
     std::uint8_t Sends = 0;         // datagrams sent
     bool Tcp = false;               // the reply was completed over TCP
     bool Handled = false;           // shown, or passed over for its error code
-    std::int64_t Milliseconds = -1;  // from the first send to the reading of its reply
+    std::int64_t Milliseconds = 0;  // with Reply or Error: from the first send to the reading of its reply
 };
+
+// Whether any query of the lookup went out.
+struct LookupStateRecord;
+bool AnyQuerySent(const LookupStateRecord& state);
 
 struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
@@ -74,16 +78,17 @@ struct LookupStateRecord {
     QueryName EncodedName{};
     // Set by the Lookup command before each lookup. Zero until then, like
     // every member: the process-wide state is all zero at start and so takes
-    // no room in the program file (its reply buffers alone take 192 KiB).
+    // no room in the program file (its reply buffers alone take 192 KiB). A
+    // member whose default is not zero would put all of it there.
     TimeLimit ReplyTimeout{0, 0};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
     // The queries of this lookup, Queries[0] first: its reply decides
     // whether the lookup succeeds.
     std::array<QueryRecord, kMaxQueries> Queries{};
     std::size_t QueryCount = 0;
-    // From the first send to the reading of the last reply, or to the end of
-    // the exchange when a query went unanswered; -1 when nothing was sent.
-    std::int64_t ElapsedMilliseconds = -1;
+    // Once a query was sent: from the first send to the reading of the last
+    // reply, or to the end of the exchange when a query went unanswered.
+    std::int64_t ElapsedMilliseconds = 0;
     // Set by the worker just before it clears LookupInProgress.
     LookupOutcome Outcome = LookupOutcome::NotRun;
     std::uint8_t ResponseCode = 0;  // the RCODE, with ErrorAnswered

@@ -90,7 +90,7 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
         std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n",
                                                  QueryTypeName(query.Type), came),
                                    sizeof line);
-        if (query.Milliseconds >= 0) {
+        if (query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error) {
             used += Written(std::snprintf(line + used, sizeof line - used, " in %lld ms",
                                           static_cast<long long>(query.Milliseconds)),
                             sizeof line - used);
