@@ -244,7 +244,7 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
     out += ",\"queries\":[";
     for (std::size_t i = 0; i < lookup.Queries.size(); ++i) {
         const QueryRecord& query = lookup.Queries[i];
-        const bool answered = query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
+        const bool answered = IsAnswered(query);
         if (i != 0) out += ',';
         out += "{\"type\":";
         AppendJsonString(out, QueryTypeName(query.Type));

@@ -9,7 +9,6 @@
 #include <iterator>
 
 #include "net/address.h"
-
 #include "system/random.h"
 
 namespace querka {

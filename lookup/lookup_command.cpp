@@ -85,9 +85,9 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
         panel.SetStatus(StatusText(LookupStatus::InProgress));
         return;
     }
-    // A name that cannot be converted or that DNS cannot carry starts
-    // nothing; the last results stay.
-    // An address typed as the domain asks for its host names.
+    // An address typed as the domain asks for its host names. A name that
+    // cannot be converted or that DNS cannot carry starts nothing; the last
+    // results stay.
     const bool reverse = ReverseLookupName(domain, state.DomainText.data(), state.DomainText.size());
     if ((!reverse && !DomainToAscii(domain, state.DomainText.data(), state.DomainText.size())) ||
         !EncodeQueryName(state.DomainText.data(), state.EncodedName)) {
@@ -98,11 +98,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     panel.SetReverse(reverse);
     panel.SetStatus(StatusText(LookupStatus::Sending));
     state.Reverse = reverse;
-    if (reverse) {
-        PlanQueries(state, kReverseQueries);
-    } else {
-        PlanQueries(state, kForwardQueries);
-    }
+    PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
     state.ReplyTimeout = options.ReplyTimeout;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);

@@ -65,6 +65,11 @@ struct QueryRecord {
     std::int64_t Milliseconds = 0;  // with Reply or Error: from the first send to the reading of its reply
 };
 
+// Whether the query has its reply, with any response code.
+inline bool IsAnswered(const QueryRecord& query) {
+    return query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
+}
+
 // Whether any query of the lookup went out.
 struct LookupStateRecord;
 bool AnyQuerySent(const LookupStateRecord& state);

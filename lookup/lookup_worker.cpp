@@ -50,10 +50,6 @@ std::int64_t MillisecondsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
 }
 
-bool IsAnswered(const QueryRecord& query) {
-    return query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
-}
-
 std::span<const std::uint8_t> ReplyOf(const QueryRecord& query) {
     return {query.Reply.data(), std::min(query.ReplyLength, kPacketSize)};
 }
@@ -194,6 +190,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
 
     std::array<std::uint8_t, kDatagramSize> datagram;
     std::size_t answered = 0;
+    std::int64_t lastReply = 0;  // when the last reply was read
     // Once the deadline has passed, the datagrams that came in time but wait
     // unread (behind a TCP completion) are still taken, up to this many, so
     // that a flood cannot keep the lookup going.
@@ -255,20 +252,17 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
         query->ResponseCode = header.ResponseCode;
         query->Outcome = header.ResponseCode == 0 ? QueryOutcome::Reply : QueryOutcome::Error;
         query->Milliseconds = MillisecondsBetween(start, Clock::now());
+        lastReply = query->Milliseconds;
         ++answered;
         if (!ShowReplies(state, panel)) {
             end = ExchangeEnd::ErrorAnswered;
             break;
         }
     }
-    state.ElapsedMilliseconds = MillisecondsBetween(start, Clock::now());
-    if (end == ExchangeEnd::AllAnswered || end == ExchangeEnd::ErrorAnswered) {
-        // To the reading of the last reply.
-        state.ElapsedMilliseconds = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            state.ElapsedMilliseconds = std::max(state.ElapsedMilliseconds, state.Queries[i].Milliseconds);
-        }
-    }
+    // To the reading of the last reply when the replies ended the exchange,
+    // else to its end.
+    const bool byReply = end == ExchangeEnd::AllAnswered || end == ExchangeEnd::ErrorAnswered;
+    state.ElapsedMilliseconds = byReply ? lastReply : MillisecondsBetween(start, Clock::now());
     return end;
 }
 

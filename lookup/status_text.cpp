@@ -32,10 +32,6 @@ std::size_t Written(int result, std::size_t capacity) {
 
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
-LookupStatus StatusOf(net::Outcome outcome) {
-    return outcome == net::Outcome::TimedOut ? LookupStatus::NoResponse : LookupStatus::NetworkFailed;
-}
-
 std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
                             std::size_t capacity) {
     char address[net::kAddressTextSize];
@@ -90,7 +86,7 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
         std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n",
                                                  QueryTypeName(query.Type), came),
                                    sizeof line);
-        if (query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error) {
+        if (IsAnswered(query)) {
             used += Written(std::snprintf(line + used, sizeof line - used, " in %lld ms",
                                           static_cast<long long>(query.Milliseconds)),
                             sizeof line - used);

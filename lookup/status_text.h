@@ -9,7 +9,6 @@
 
 #include "lookup/lookup_state.h"
 #include "net/address.h"
-#include "net/net.h"
 
 namespace querka {
 
@@ -25,10 +24,6 @@ enum class LookupStatus : std::uint8_t {
 };
 
 const char* StatusText(LookupStatus status);
-
-// The status of an exchange that did not end Ok: NoResponse when it timed
-// out, NetworkFailed when it failed.
-LookupStatus StatusOf(net::Outcome outcome);
 
 // Room for any of the texts below but the report.
 inline constexpr std::size_t kStatusTextSize = 128;
