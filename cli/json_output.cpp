@@ -1,5 +1,6 @@
 #include "cli/json_output.h"
 
+#include "dns/mnemonic.h"
 #include "lookup/result_format.h"
 #include "lookup/status_text.h"
 
@@ -89,7 +90,7 @@ const char* OutcomeName(JsonOutcome outcome) {
 }
 
 std::string ResponseCodeString(unsigned code) {
-    char text[16];
+    char text[kMnemonicTextSize];
     return std::string(text, ResponseCodeText(code, text, sizeof text));
 }
 
@@ -247,7 +248,8 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
         const bool answered = IsAnswered(query);
         if (i != 0) out += ',';
         out += "{\"type\":";
-        AppendJsonString(out, QueryTypeName(query.Type));
+        char type[kMnemonicTextSize];
+        AppendJsonString(out, std::string_view(type, TypeText(query.Type, type, sizeof type)));
         out += ",\"outcome\":";
         AppendJsonString(out, QueryOutcomeName(query.Outcome));
         out += ",\"rcode\":";

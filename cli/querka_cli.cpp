@@ -11,6 +11,7 @@
 
 #include "cli/json_output.h"
 #include "cli/querka_cli.h"
+#include "dns/mnemonic.h"
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_worker.h"
 #include "lookup/result_format.h"
@@ -120,7 +121,7 @@ void PrintResults(const ConsolePanel& panel) {
     out += "Status: " + panel.Status + "\n";
     out += "Expires: " + panel.Expires + "\n";
     out += "NS Admin: " + panel.NsAdmin + "\n";
-    AppendSection(out, panel.Reverse ? "Host Names" : "IP Addresses", panel, querka::IpAddressesList);
+    AppendSection(out, querka::AddressListHeading(panel.Reverse), panel, querka::IpAddressesList);
     AppendSection(out, "MX Servers", panel, querka::MxServersList);
     AppendSection(out, "Alias Names", panel, querka::AliasNamesList);
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
@@ -212,7 +213,7 @@ int Run(int argc, char** argv) {
         PrintResults(panel);
     }
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) {
-        char code[16];
+        char code[querka::kMnemonicTextSize];
         querka::ResponseCodeText(state.ResponseCode, code, sizeof code);
         std::fprintf(stderr, "querka-cli: the server answered %s\n", code);
     }

@@ -107,4 +107,6 @@ void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel) {
     }
 }
 
+const char* AddressListHeading(bool reverse) { return reverse ? "Host Names" : "IP Addresses"; }
+
 }  // namespace querka

@@ -40,4 +40,8 @@ void FormatExpires(CalendarTime now, std::uint32_t ttl, char (&text)[kExpiresTex
 //   then heads "Host Names", and Expires as for an address.
 void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel);
 
+// The heading of the list that holds the addresses: "Host Names" after a
+// reverse lookup, else "IP Addresses".
+const char* AddressListHeading(bool reverse);
+
 }  // namespace querka

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "dns/mnemonic.h"
+
 namespace querka {
 
 namespace {
@@ -46,28 +48,6 @@ std::size_t UsingServerText(const char* server, char* out, std::size_t capacity)
     return Written(std::snprintf(out, capacity, "Using DNS Server %s", server), capacity);
 }
 
-const char* ResponseCodeName(unsigned code) {
-    static constexpr std::array<const char*, 11> kNames = {
-        "NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED",
-        "YXDOMAIN", "YXRRSET", "NXRRSET", "NOTAUTH", "NOTZONE"};
-    return code < kNames.size() ? kNames[code] : nullptr;
-}
-
-std::size_t ResponseCodeText(unsigned code, char* out, std::size_t capacity) {
-    if (const char* name = ResponseCodeName(code)) return Written(std::snprintf(out, capacity, "%s", name), capacity);
-    return Written(std::snprintf(out, capacity, "RCODE%u", code), capacity);
-}
-
-const char* QueryTypeName(std::uint16_t type) {
-    switch (type) {
-    case kTypeA: return "A";
-    case kTypeMX: return "MX";
-    case kTypeAAAA: return "AAAA";
-    case kTypePTR: return "PTR";
-    default: return "?";
-    }
-}
-
 std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     out[0] = '\0';
@@ -82,9 +62,10 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
         case QueryOutcome::Reply:
         case QueryOutcome::Error: ResponseCodeText(query.ResponseCode, came, sizeof came); break;
         }
+        char type[kMnemonicTextSize];
+        TypeText(query.Type, type, sizeof type);
         char line[64];
-        std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n",
-                                                 QueryTypeName(query.Type), came),
+        std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n", type, came),
                                    sizeof line);
         if (IsAnswered(query)) {
             used += Written(std::snprintf(line + used, sizeof line - used, " in %lld ms",

@@ -1,6 +1,6 @@
 // The status line's texts, in one table that every panel (the window's,
 // querka-cli's) shows them from, and the texts made from a lookup's figures:
-// "Results From", "Using DNS Server", the response codes' names and the
+// "Results From", "Using DNS Server" and the
 // per-query report of the status line's tooltip.
 #pragma once
 
@@ -34,14 +34,6 @@ std::size_t ResultsFromText(const net::Address& server, std::int64_t millisecond
                             std::size_t capacity);
 // "Using DNS Server 192.0.2.53", for the server that the system names.
 std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
-
-// The name of a DNS response code (RFC 1035 4.1.1, RFC 6895 2.3), or null for
-// a code that has none.
-const char* ResponseCodeName(unsigned code);
-// That name, or "RCODE12" for a code without one.
-std::size_t ResponseCodeText(unsigned code, char* out, std::size_t capacity);
-// The name of a record type the program asks: "A", "MX", "AAAA", "PTR".
-const char* QueryTypeName(std::uint16_t type);
 
 // Room for the report: a line of at most 64 characters per query.
 inline constexpr std::size_t kQueryReportSize = kMaxQueries * 64;

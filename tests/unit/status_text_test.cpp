@@ -1,5 +1,5 @@
 // The texts made from a lookup's figures: the status line's "Results From"
-// with and without its time, the response codes' names and the per-query
+// with and without its time, "Using DNS Server" and the per-query
 // report of the status line's tooltip.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace querka {
 namespace {
 
-TEST(StatusText, ResultsFromAndResponseCodes) {
+TEST(StatusText, ResultsFromAndUsingServer) {
     char text[kStatusTextSize];
     const net::Address v4 = net::IPv4Address(0xC0000235);
     ResultsFromText(v4, -1, text, sizeof text);
@@ -28,15 +28,6 @@ TEST(StatusText, ResultsFromAndResponseCodes) {
 
     UsingServerText("2001:db8::53", text, sizeof text);
     EXPECT_STREQ(text, "Using DNS Server 2001:db8::53");
-
-    const struct {
-        unsigned code;
-        const char* text;
-    } codes[] = {{0, "NOERROR"}, {3, "NXDOMAIN"}, {10, "NOTZONE"}, {11, "RCODE11"}, {15, "RCODE15"}};
-    for (const auto& row : codes) {
-        ResponseCodeText(row.code, text, sizeof text);
-        EXPECT_STREQ(text, row.text);
-    }
 }
 
 TEST(StatusText, QueryReportSaysWhatCameOfEachQuery) {
