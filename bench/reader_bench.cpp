@@ -59,7 +59,7 @@ using querka::test::ReplySeed;
 // cannot be read.
 ReplySeed LoadSeed(const char* name) {
     ReplySeed seed = querka::test::LoadReplySeed(name);
-    if (seed.reply.empty() || seed.reply.size() > querka::kPacketSize) {
+    if (seed.reply.empty() || seed.reply.size() > querka::kMaxMessageSize) {
         std::fprintf(stderr, "cannot read %s\n", name);
         std::exit(2);
     }
@@ -74,7 +74,7 @@ struct Received {
 };
 
 void Receive(Received& received, const ReplySeed& seed) {
-    std::memset(received.packet.data(), 0, querka::kPacketSize);
+    std::memset(received.packet.data(), 0, querka::kMaxMessageSize);
     std::memcpy(received.packet.data(), seed.reply.data(), seed.reply.size());
     received.length = seed.reply.size();
     received.queryType = seed.queryType;

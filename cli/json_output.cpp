@@ -80,15 +80,6 @@ std::vector<std::string> AddressTexts(const std::vector<net::Address>& addresses
     return texts;
 }
 
-const char* OutcomeName(JsonOutcome outcome) {
-    switch (outcome) {
-    case JsonOutcome::Reply: return "reply";
-    case JsonOutcome::Error: return "error";
-    case JsonOutcome::NoReply: break;
-    }
-    return "no-reply";
-}
-
 std::string ResponseCodeString(unsigned code) {
     char text[kMnemonicTextSize];
     return std::string(text, ResponseCodeText(code, text, sizeof text));
@@ -189,7 +180,7 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
     out += ",\"status\":";
     AppendJsonString(out, lookup.Status);
     out += ",\"outcome\":";
-    AppendJsonString(out, OutcomeName(lookup.Outcome));
+    AppendJsonString(out, lookup.Outcome);
     out += ",\"rcode\":";
     if (!lookup.ResponseCode) {
         out += "null";

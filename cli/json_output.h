@@ -53,14 +53,12 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl);
 // sequence written as \u00XX.
 void AppendJsonString(std::string& out, std::string_view text);
 
-enum class JsonOutcome { Reply, Error, NoReply };
-
 // One lookup as the document tells it.
 struct JsonLookup {
     std::string_view Domain;      // the Domain text, blanks trimmed
     net::Address Server{};        // Family None: no address was had
     std::string_view Status;
-    JsonOutcome Outcome = JsonOutcome::NoReply;
+    std::string_view Outcome = "no-reply";  // "reply", "error" or "no-reply"
     std::optional<unsigned> ResponseCode;  // of the first query's reply (A, or PTR)
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
     std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for

@@ -3,6 +3,7 @@
 // for replies in the worker's own blocking wait and uses no CPU meanwhile.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <span>
 #include <cstdio>
 #include <cstring>
@@ -78,22 +79,23 @@ bool RunWorkerHere(querka::LookupStateRecord& state, querka::ResultPanel& panel)
     return true;
 }
 
-// What a lookup's outcome becomes: the exit status and the JSON outcome. A
-// lookup that never ran had its name refused by the Lookup command.
+// What a lookup's outcome becomes: the exit status and the JSON outcome, in
+// the order of LookupOutcome. A lookup that never ran had its name refused by
+// the Lookup command.
 struct OutcomeRow {
     int exitStatus;
-    querka::cli::JsonOutcome json;
+    const char* json;
 };
 
-OutcomeRow RowOf(querka::LookupOutcome outcome) {
-    switch (outcome) {
-    case querka::LookupOutcome::ReplyRead: return {kExitReplyRead, querka::cli::JsonOutcome::Reply};
-    case querka::LookupOutcome::ErrorAnswered: return {kExitAnsweredError, querka::cli::JsonOutcome::Error};
-    case querka::LookupOutcome::NoReply: return {kExitNoReply, querka::cli::JsonOutcome::NoReply};
-    case querka::LookupOutcome::NotRun: break;
-    }
-    return {kExitAnsweredError, querka::cli::JsonOutcome::Error};
-}
+constexpr OutcomeRow kOutcomeRows[] = {
+    {kExitAnsweredError, "error"},  // NotRun
+    {kExitReplyRead, "reply"},      // ReplyRead
+    {kExitAnsweredError, "error"},  // ErrorAnswered
+    {kExitNoReply, "no-reply"},     // NoReply
+};
+static_assert(std::size(kOutcomeRows) == static_cast<std::size_t>(querka::LookupOutcome::NoReply) + 1);
+
+const OutcomeRow& RowOf(querka::LookupOutcome outcome) { return kOutcomeRows[static_cast<std::size_t>(outcome)]; }
 
 int UsageError(const std::string& reason) {
     std::fprintf(stderr, "querka-cli: %s\n%s", reason.c_str(), kUsage);
@@ -148,7 +150,7 @@ void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
     if (state.Outcome == querka::LookupOutcome::ReplyRead) lookup.ResponseCode = 0;
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
     if (querka::AnyQuerySent(state)) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
-    lookup.Queries = std::span(state.Queries.data(), std::min(state.QueryCount, querka::kMaxQueries));
+    lookup.Queries = querka::PlannedQueries(state);
     if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
     WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));
 }
@@ -192,7 +194,8 @@ int Run(int argc, char** argv) {
         panel.ServerInput = operands[1];
     } else {
         std::array<char, querka::kFieldTextSize> server{};
-        panel.ServerInput.assign(server.data(), querka::SystemNameServer(server.data(), server.size()));
+        querka::ReadSystemNameServer(server.data(), server.size());
+        panel.ServerInput = server.data();
         if (panel.ServerInput.empty()) {
             std::fputs(kNoServerMessage, stderr);
             querka::net::Cleanup();

@@ -22,7 +22,8 @@ bool EncodeQueryName(std::string_view text, QueryName& encoded) {
 
     QueryName name{};
     if (n == 1 && text[0] == '.') {
-        encoded = name;  // the root name: the single byte 00
+        name.Size = 1;  // the root name: the single byte 00
+        encoded = name;
         return true;
     }
 
@@ -35,7 +36,7 @@ bool EncodeQueryName(std::string_view text, QueryName& encoded) {
             if (len == 0 || len > kMaxLabelLength) {
                 return false;
             }
-            name[pos] = static_cast<std::uint8_t>(len);
+            name.Octets[pos] = static_cast<std::uint8_t>(len);
             pos += len + 1;
             len = 0;
         } else {
@@ -43,11 +44,12 @@ bool EncodeQueryName(std::string_view text, QueryName& encoded) {
             if (pos + 1 + len + 1 >= kMaxNameOctets) {
                 return false;
             }
-            name[pos + 1 + len] = static_cast<std::uint8_t>(text[i]);
+            name.Octets[pos + 1 + len] = static_cast<std::uint8_t>(text[i]);
             ++len;
         }
     }
-    name[pos] = 0;
+    name.Octets[pos] = 0;
+    name.Size = pos + 1;
     encoded = name;
     return true;
 }
@@ -62,11 +64,10 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 }  // namespace
 
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame) {
-    // A name from EncodeQueryName ends at its first zero byte, at most 255
-    // bytes in; the bound only keeps a stray buffer from being overrun.
-    const std::size_t nameLength = std::min<std::size_t>(
-        ::strnlen(reinterpret_cast<const char*>(name.data()), kEncodedNameSize), kMaxNameOctets - 1);
-    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 1 + 4);
+    // The bound only keeps a name not made by EncodeQueryName from
+    // overrunning the frame.
+    const std::size_t nameLength = std::min(name.Size, kMaxNameOctets);
+    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 4);
 
     frame.Bytes.fill(0);
     frame.Length = length;
@@ -78,10 +79,9 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, Que
     PutU16(message + 4, 1);  // QDCOUNT; ANCOUNT, NSCOUNT and ARCOUNT stay 0
 
     std::uint8_t* question = message + kHeaderSize;
-    std::memcpy(question, name.data(), nameLength);
-    question[nameLength] = 0;
-    PutU16(question + nameLength + 1, type);
-    PutU16(question + nameLength + 3, 1);  // QCLASS IN
+    std::memcpy(question, name.Octets.data(), nameLength);
+    PutU16(question + nameLength, type);
+    PutU16(question + nameLength + 2, 1);  // QCLASS IN
     SetQueryId(frame, id);
 }
 

@@ -12,13 +12,15 @@
 namespace querka {
 
 // A name in label form, as it goes into a question: length bytes and labels,
-// closed by a zero byte.
-inline constexpr std::size_t kEncodedNameSize = 257;  // label form of the longest text
-using QueryName = std::array<std::uint8_t, kEncodedNameSize>;
+// closed by a zero byte; only [0, Size) of Octets is set.
+struct QueryName {
+    std::size_t Size = 0;  // 1 (the root) to 255
+    std::array<std::uint8_t, kMaxNameOctets> Octets{};
 
-// In front of a message on TCP: its length, two bytes high byte first
-// (RFC 1035 4.2.2). A datagram carries the message alone.
-inline constexpr std::size_t kLengthFieldSize = 2;
+    std::span<const std::uint8_t> Bytes() const { return {Octets.data(), Size}; }
+    bool operator==(const QueryName&) const = default;
+};
+
 // The longest query: the header, a name of 255 octets, QTYPE and QCLASS.
 inline constexpr std::size_t kMaxQuerySize = kHeaderSize + kMaxNameOctets + 4;
 

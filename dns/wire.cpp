@@ -179,4 +179,21 @@ bool MessageCursor::Within(std::size_t length, MessageCursor& part) const {
     return true;
 }
 
+bool AnswersQuestion(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply) {
+    MessageCursor sentQuestion(query);
+    MessageCursor replyQuestion(reply);
+    MessageHeader sent;
+    MessageHeader received;
+    if (!sentQuestion.ReadHeader(sent) || !replyQuestion.ReadHeader(received)) return false;
+    if (received.Id != sent.Id || !received.Response || received.QuestionCount != 1) return false;
+    WireName sentName;
+    WireName replyName;
+    std::span<const std::uint8_t> sentTail;
+    std::span<const std::uint8_t> replyTail;
+    return sentQuestion.ReadName(sentName) == NameResult::Ok &&
+           replyQuestion.ReadName(replyName) == NameResult::Ok && SameName(sentName, replyName) &&
+           sentQuestion.ReadBytes(4, sentTail) && replyQuestion.ReadBytes(4, replyTail) &&
+           std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
+}
+
 }  // namespace querka

@@ -22,7 +22,18 @@ inline constexpr std::uint16_t kTypeAAAA = 28;
 
 inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
 inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included
-inline constexpr std::size_t kHeaderSize = 12;      // DNS message header
+
+// Messages and their transports (RFC 1035 4.1.1, 4.2; RFC 7766).
+inline constexpr std::uint16_t kDnsPort = 53;
+inline constexpr std::size_t kHeaderSize = 12;  // the fixed header of every message
+// The largest datagram a plain query may be answered with; a reply that
+// does not fit comes cut short (TC).
+inline constexpr std::size_t kDatagramSize = 512;
+// In front of a message on TCP: its length, two bytes high byte first. A
+// datagram carries the message alone.
+inline constexpr std::size_t kLengthFieldSize = 2;
+// The largest message at all: what the TCP length field can say.
+inline constexpr std::size_t kMaxMessageSize = 65535;
 
 // The most pointers a name may follow. A name of 255 octets has at most 127
 // labels, and a pointer that leads straight to another pointer adds nothing,
@@ -78,6 +89,11 @@ struct MessageHeader {
     std::uint16_t AuthorityCount = 0;
     std::uint16_t AdditionalCount = 0;
 };
+
+// Whether `reply` answers `query` (the message as sent): QR set, the same ID
+// and the same question (QDCOUNT 1, QNAME equal but for the case of ASCII
+// letters, QTYPE and QCLASS). Reads both through the cursor.
+bool AnswersQuestion(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply);
 
 // A position in a received message, and every read from it. Each read is
 // checked against the end of the bytes the cursor may take and says whether

@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A stale name, to see that a refusal leaves it as it was.
     static querka::QueryName encoded;
-    encoded.fill(0x5A);
-    encoded[encoded.size() - 1] = 0;
+    encoded.Octets.fill(0x5A);
+    encoded.Size = encoded.Octets.size();
     const auto before = encoded;
 
     std::vector<std::uint8_t> expected;
@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(encoded == before);
         return 0;
     }
-    Check(std::memcmp(encoded.data(), expected.data(), expected.size()) == 0);
+    Check(encoded.Size == expected.size() &&
+          std::memcmp(encoded.Octets.data(), expected.data(), expected.size()) == 0);
     const std::size_t k = expected.size();  // QNAME with its zero byte
 
     static querka::QueryFrame frame;

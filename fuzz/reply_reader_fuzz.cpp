@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static querka::PacketBuffer packet;
     const std::uint16_t queryType = querka::test::SeedQueryType(data[0]);
     const std::uint8_t* reply = data + kPrefixSize;
-    const std::size_t length = std::min(size - kPrefixSize, querka::kPacketSize);
+    const std::size_t length = std::min(size - kPrefixSize, querka::kMaxMessageSize);
 
     querka::TextPanel zeroTail;
     querka::TextPanel baitTail;

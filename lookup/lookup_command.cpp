@@ -18,13 +18,15 @@ namespace querka {
 
 namespace {
 
-struct WorkerArguments {
+// The worker's thread start and its arguments: the one allocation of a
+// start, which the worker's thread frees.
+struct WorkerStart : ThreadStart {
     LookupStateRecord* State;
     ResultPanel* Panel;
 };
 
-void RunWorker(void* parameter) {
-    auto* arguments = static_cast<WorkerArguments*>(parameter);
+void RunWorker(ThreadStart* start) {
+    auto* arguments = static_cast<WorkerStart*>(start);
     LookupStateRecord& state = *arguments->State;
     ResultPanel& panel = *arguments->Panel;
     delete arguments;  // before the worker's last act, which must stay its last
@@ -41,7 +43,7 @@ constexpr std::uint16_t kReverseQueries[] = {kTypePTR};
 
 void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types) {
     state.QueryCount = std::min(types.size(), kMaxQueries);
-    for (std::size_t i = 0; i < kMaxQueries; ++i) {
+    for (std::size_t i = 0; i < state.Queries.size(); ++i) {
         QueryRecord& query = state.Queries[i];
         query.Type = i < state.QueryCount ? types[i] : 0;
         query.Query = {};
@@ -59,9 +61,9 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
 }
 
 bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
-    auto* arguments = new (std::nothrow) WorkerArguments{&state, &panel};
+    auto* arguments = new (std::nothrow) WorkerStart{{RunWorker}, &state, &panel};
     if (arguments == nullptr) return false;
-    if (!StartDetachedThread(RunWorker, arguments)) {
+    if (!StartDetachedThread(arguments)) {
         delete arguments;
         return false;
     }
@@ -99,7 +101,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     panel.SetStatus(StatusText(LookupStatus::Sending));
     state.Reverse = reverse;
     PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
-    state.ReplyTimeout = options.ReplyTimeout;
+    state.LookupDeadline = options.LookupDeadline;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {

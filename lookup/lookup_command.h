@@ -17,7 +17,7 @@ using WorkerStarter = bool (*)(LookupStateRecord& state, ResultPanel& panel);
 bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel);
 
 struct LookupOptions {
-    TimeLimit ReplyTimeout{};                  // 20 seconds per reply
+    TimeLimit LookupDeadline{};  // 20 seconds for the whole lookup, from its first send
     WorkerStarter StartWorker = StartWorkerThread;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "dns/query.h"
 #include "dns/wire.h"
@@ -12,17 +13,13 @@
 
 namespace querka {
 
-// A reply over UDP is read up to 512 bytes (RFC 1035, 4.2.1); one that did
-// not fit comes again over TCP, where a message may take 65,535 bytes.
-inline constexpr std::size_t kDatagramSize = 512;
-inline constexpr std::size_t kPacketSize = 65535;
 // Room for the text of the Domain field (as sent) or of the server field:
 // 255 characters and the zero.
 inline constexpr std::size_t kFieldTextSize = 256;
-inline constexpr std::uint16_t kDnsPort = 53;
 
-// A reply from offset 0, every byte behind it zero.
-using PacketBuffer = std::array<std::uint8_t, kPacketSize>;
+// A reply from offset 0, every byte behind it zero: room for the largest
+// message, as TCP may bring it.
+using PacketBuffer = std::array<std::uint8_t, kMaxMessageSize>;
 
 // The lookup's deadline, counted from its first send: seconds and
 // microseconds, added together. Every query's sends, every wait and a TCP
@@ -56,7 +53,7 @@ struct QueryRecord {
     std::uint16_t Type = 0;
     QueryFrame Query{};             // with its ID; each send repeats these bytes
     PacketBuffer Reply{};           // the reply taken, over UDP or TCP
-    std::size_t ReplyLength = 0;    // bytes of it (<= kPacketSize)
+    std::size_t ReplyLength = 0;    // bytes of it (<= kMaxMessageSize)
     QueryOutcome Outcome = QueryOutcome::NotSent;
     std::uint8_t ResponseCode = 0;  // with Reply or Error
     std::uint8_t Sends = 0;         // datagrams sent
@@ -70,9 +67,6 @@ inline bool IsAnswered(const QueryRecord& query) {
     return query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
 }
 
-// Whether any query of the lookup went out.
-struct LookupStateRecord;
-bool AnyQuerySent(const LookupStateRecord& state);
 
 struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
@@ -83,12 +77,13 @@ struct LookupStateRecord {
     QueryName EncodedName{};
     // Set by the Lookup command before each lookup. Zero until then, like
     // every member: the process-wide state is all zero at start and so takes
-    // no room in the program file (its reply buffers alone take 192 KiB). A
+    // no room in the program file (its reply buffers alone take 64 KiB each). A
     // member whose default is not zero would put all of it there.
-    TimeLimit ReplyTimeout{0, 0};
+    TimeLimit LookupDeadline{0, 0};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
     // The queries of this lookup, Queries[0] first: its reply decides
-    // whether the lookup succeeds.
+    // whether the lookup succeeds. Only the first QueryCount are planned:
+    // walk them through PlannedQueries.
     std::array<QueryRecord, kMaxQueries> Queries{};
     std::size_t QueryCount = 0;
     // Once a query was sent: from the first send to the reading of the last
@@ -98,6 +93,13 @@ struct LookupStateRecord {
     LookupOutcome Outcome = LookupOutcome::NotRun;
     std::uint8_t ResponseCode = 0;  // the RCODE, with ErrorAnswered
 };
+
+// The queries the Lookup command planned, in their order.
+std::span<QueryRecord> PlannedQueries(LookupStateRecord& state);
+std::span<const QueryRecord> PlannedQueries(const LookupStateRecord& state);
+
+// Whether any query of the lookup went out.
+bool AnyQuerySent(const LookupStateRecord& state);
 
 // The process-wide instance used by the program.
 extern LookupStateRecord LookupState;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <functional>
 
 #include "dns/query.h"
 #include "lookup/show_reply.h"
@@ -51,7 +52,7 @@ std::int64_t MillisecondsBetween(Clock::time_point start, Clock::time_point end)
 }
 
 std::span<const std::uint8_t> ReplyOf(const QueryRecord& query) {
-    return {query.Reply.data(), std::min(query.ReplyLength, kPacketSize)};
+    return {query.Reply.data(), std::min(query.ReplyLength, kMaxMessageSize)};
 }
 
 // A send that fails is not reported at once: the query waits for its next
@@ -69,73 +70,31 @@ Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
 // The query among the lookup's that `datagram` answers, or null.
 QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint8_t> datagram,
                              const net::Address& from, std::uint16_t fromPort) {
-    for (std::size_t i = 0; i < state.QueryCount; ++i) {
-        QueryRecord& query = state.Queries[i];
+    for (QueryRecord& query : PlannedQueries(state)) {
         if (IsReplyTo(query.Query.Message(), datagram, state.ServerAddress, from, fromPort)) return &query;
     }
     return nullptr;
 }
 
 // Shows each reply that may be shown and has not been: the first query's
-// before all others, the others behind it in their order. False when the
-// first query was answered with an error code, which ends the lookup with
-// nothing of the others shown.
-bool ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
+// before all others, the others behind it in their order. Nothing is shown
+// before the first query's reply, nor once it was an error code.
+void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
     const QueryRecord& first = state.Queries[0];
-    if (!IsAnswered(first)) return true;
-    if (first.Outcome == QueryOutcome::Error) return false;
-    for (std::size_t i = 0; i < state.QueryCount; ++i) {
-        QueryRecord& query = state.Queries[i];
+    if (first.Outcome != QueryOutcome::Reply) return;
+    for (QueryRecord& query : PlannedQueries(state)) {
         if (!IsAnswered(query) || query.Handled) continue;
         query.Handled = true;
         // An error code to any but the first query passes silently.
         if (query.Outcome == QueryOutcome::Reply) ShowReply(panel, state.ServerAddress, ReplyOf(query), query.Type);
     }
-    return true;
 }
 
-// The lookup's last words: the per-query report for the status line's
-// tooltip, then EndLookup.
-void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, LookupOutcome outcome) {
-    char report[kQueryReportSize];
-    QueryReport(state, report, sizeof report);
-    panel.SetStatusDetail(report);
-    EndLookup(state, socket, outcome);
-}
-
-}  // namespace
-
-bool ResolveServer(std::string_view text, net::Address* address) {
-    return ResolveTrimmedServer(TrimBlanks(text), address);
-}
-
-std::int64_t ResendAfterMilliseconds(unsigned sends) {
-    // Far beyond any deadline once the gaps would overflow.
-    if (sends >= 31) return std::int64_t{1} << 40;
-    return ((std::int64_t{1} << sends) - 1) * 1000;
-}
-
-bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
-               const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
-    if (!IsServerAddress(server, from) || fromPort != kDnsPort) return false;
-    MessageCursor sentQuestion(query);
-    MessageCursor replyQuestion(reply);
-    MessageHeader sent;
-    MessageHeader received;
-    if (!sentQuestion.ReadHeader(sent) || !replyQuestion.ReadHeader(received)) return false;
-    if (received.Id != sent.Id || !received.Response || received.QuestionCount != 1) return false;
-    // The question: QNAME as sent, but for the case of ASCII letters, then
-    // QTYPE and QCLASS as sent.
-    WireName sentName;
-    WireName replyName;
-    std::span<const std::uint8_t> sentTail;
-    std::span<const std::uint8_t> replyTail;
-    return sentQuestion.ReadName(sentName) == NameResult::Ok &&
-           replyQuestion.ReadName(replyName) == NameResult::Ok && SameName(sentName, replyName) &&
-           sentQuestion.ReadBytes(4, sentTail) && replyQuestion.ReadBytes(4, replyTail) &&
-           std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
-}
-
+// Asks the question of `query` again over TCP, server:53 (RFC 7766: a
+// two-byte length in front of each message), with a fresh ID, and reads the
+// whole reply into query.Reply, which must pass the same checks as over UDP,
+// before `deadline`; sets query.Tcp. When anything goes wrong the truncated
+// datagram stays in query.Reply: either way it holds a reply to read.
 void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline) {
     std::array<std::uint8_t, kDatagramSize> truncated;
     const std::size_t truncatedLength = std::min(query.ReplyLength, kDatagramSize);
@@ -177,15 +136,49 @@ void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadlin
     }
 }
 
-ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, ResultPanel& panel) {
-    const std::size_t count = std::min(state.QueryCount, kMaxQueries);
+// Closes the socket, when one was opened, hands back the outcome in
+// state.Outcome, then clears LookupInProgress.
+void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
+    net::Close(socket);
+    state.Outcome = outcome;
+    state.LookupInProgress.store(false, std::memory_order_release);
+}
+
+// The lookup's last words: the per-query report for the status line's
+// tooltip, then EndLookup.
+void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, LookupOutcome outcome) {
+    char report[kQueryReportSize];
+    QueryReport(state, report, sizeof report);
+    panel.SetStatusDetail(report);
+    EndLookup(state, socket, outcome);
+}
+
+}  // namespace
+
+bool ResolveServer(std::string_view text, net::Address* address) {
+    return ResolveTrimmedServer(TrimBlanks(text), address);
+}
+
+std::int64_t ResendAfterMilliseconds(unsigned sends) {
+    // Far beyond any deadline once the gaps would overflow.
+    if (sends >= 31) return std::int64_t{1} << 40;
+    return ((std::int64_t{1} << sends) - 1) * 1000;
+}
+
+bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
+               const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
+    return IsServerAddress(server, from) && fromPort == kDnsPort && AnswersQuestion(query, reply);
+}
+
+ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken) {
+    const std::span<QueryRecord> queries = PlannedQueries(state);
     const Clock::time_point start = Clock::now();
-    const net::Deadline deadline = start + std::chrono::seconds(state.ReplyTimeout.Seconds) +
-                                   std::chrono::microseconds(state.ReplyTimeout.Microseconds);
+    const net::Deadline deadline = start + std::chrono::seconds(state.LookupDeadline.Seconds) +
+                                   std::chrono::microseconds(state.LookupDeadline.Microseconds);
     // All of them at once, back to back: the lookup takes one round trip.
-    for (std::size_t i = 0; i < count; ++i) {
-        state.Queries[i].Outcome = QueryOutcome::NoReply;
-        SendQuery(state.Queries[i], socket);
+    for (QueryRecord& query : queries) {
+        query.Outcome = QueryOutcome::NoReply;
+        SendQuery(query, socket);
     }
 
     std::array<std::uint8_t, kDatagramSize> datagram;
@@ -197,7 +190,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
     std::size_t lateReads = kLateReads;
     ExchangeEnd end = ExchangeEnd::TimedOut;
     for (;;) {
-        if (answered == count) {
+        if (answered == queries.size()) {
             end = ExchangeEnd::AllAnswered;
             break;
         }
@@ -208,8 +201,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
         } else {
             // Each unanswered query whose time has come goes again; the
             // wait lasts until the next such time or the deadline.
-            for (std::size_t i = 0; i < count; ++i) {
-                QueryRecord& query = state.Queries[i];
+            for (QueryRecord& query : queries) {
                 if (IsAnswered(query)) continue;
                 if (NextSend(query, start) <= now) SendQuery(query, socket);
                 wake = std::min(wake, NextSend(query, start));
@@ -254,7 +246,9 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
         query->Milliseconds = MillisecondsBetween(start, Clock::now());
         lastReply = query->Milliseconds;
         ++answered;
-        if (!ShowReplies(state, panel)) {
+        replyTaken();
+        // An error code to the first query ends the lookup.
+        if (state.Queries[0].Outcome == QueryOutcome::Error) {
             end = ExchangeEnd::ErrorAnswered;
             break;
         }
@@ -264,12 +258,6 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, Result
     const bool byReply = end == ExchangeEnd::AllAnswered || end == ExchangeEnd::ErrorAnswered;
     state.ElapsedMilliseconds = byReply ? lastReply : MillisecondsBetween(start, Clock::now());
     return end;
-}
-
-void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
-    net::Close(socket);
-    state.Outcome = outcome;
-    state.LookupInProgress.store(false, std::memory_order_release);
 }
 
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
@@ -287,9 +275,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     }
     state.ServerAddress = address;
 
-    for (std::size_t i = 0; i < state.QueryCount; ++i) {
-        BuildQuery(state.EncodedName, state.Queries[i].Type, RandomQueryId(), state.Queries[i].Query);
-    }
+    for (QueryRecord& query : PlannedQueries(state)) BuildQuery(state.EncodedName, query.Type, RandomQueryId(), query.Query);
     net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
         panel.SetStatus(StatusText(LookupStatus::NoSocket));
@@ -305,7 +291,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         return Finish(state, panel, socket, LookupOutcome::NoReply);
     }
 
-    const ExchangeEnd end = ExchangeQueries(state, socket, panel);
+    const ExchangeEnd end = ExchangeQueries(state, socket, [&state, &panel] { ShowReplies(state, panel); });
     const QueryRecord& first = state.Queries[0];
     // Once the first reply has been shown, that stays the outcome, whatever
     // becomes of the other queries.

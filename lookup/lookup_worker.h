@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -40,20 +41,12 @@ enum class ExchangeEnd : std::uint8_t {
 
 // Sends each planned query on `socket` (a UDP socket connected to the
 // server, port 53), each again until it is answered, and takes each reply,
-// all until state.ReplyTimeout after the first send. A reply cut short (TC)
+// all until state.LookupDeadline after the first send. A reply cut short (TC)
 // is completed over TCP within the same deadline. Datagrams that answer no
-// unanswered query are dropped, at the cost of one check each. Shows the
-// replies on `panel` as they may be shown: the first query's reply first,
-// and the others' behind it, each once; an error code to the first ends the
-// exchange, one to the others passes silently.
-ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, ResultPanel& panel);
-
-// Asks the question of `query` again over TCP, server:53 (RFC 7766: a
-// two-byte length in front of each message), with a fresh ID, and reads the
-// whole reply into query.Reply, which must pass the same checks as over UDP,
-// before `deadline`; sets query.Tcp. When anything goes wrong the truncated
-// datagram stays in query.Reply: either way it holds a reply to read.
-void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline);
+// unanswered query are dropped, at the cost of one check each. Calls
+// `replyTaken` after each reply taken (the worker shows the replies there);
+// an error code to the first query ends the exchange.
+ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
 // as sent) asked of `server`: the server's address (family and bytes, and
@@ -61,9 +54,5 @@ void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadlin
 // same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort);
-
-// Closes the socket, when one was opened, hands back the outcome in
-// state.Outcome, then clears LookupInProgress.
-void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome);
 
 }  // namespace querka

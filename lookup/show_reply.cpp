@@ -8,7 +8,7 @@ namespace querka {
 void ShowReply(ResultPanel& panel, const net::Address& server, std::span<const std::uint8_t> reply,
                std::uint16_t queryType) {
     char status[kStatusTextSize];
-    ResultsFromText(server, -1, status, sizeof status);
+    ResultsFromText(server, status, sizeof status);
     panel.SetStatus(status);
     ReadReply(reply, queryType, panel);
     panel.ReplyRead();

@@ -34,11 +34,16 @@ std::size_t Written(int result, std::size_t capacity) {
 
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
+std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity) {
+    char address[net::kAddressTextSize];
+    net::FormatAddress(server, address, sizeof address);
+    return Written(std::snprintf(out, capacity, "Results From %s", address), capacity);
+}
+
 std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
                             std::size_t capacity) {
     char address[net::kAddressTextSize];
     net::FormatAddress(server, address, sizeof address);
-    if (milliseconds < 0) return Written(std::snprintf(out, capacity, "Results From %s", address), capacity);
     return Written(std::snprintf(out, capacity, "Results From %s in %lld ms", address,
                                  static_cast<long long>(milliseconds)),
                    capacity);
@@ -52,9 +57,9 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
     if (capacity == 0) return 0;
     out[0] = '\0';
     std::size_t length = 0;
-    const std::size_t count = std::min(state.QueryCount, kMaxQueries);
-    for (std::size_t i = 0; i < count; ++i) {
-        const QueryRecord& query = state.Queries[i];
+    const std::span<const QueryRecord> queries = PlannedQueries(state);
+    for (std::size_t i = 0; i < queries.size(); ++i) {
+        const QueryRecord& query = queries[i];
         char came[32];
         switch (query.Outcome) {
         case QueryOutcome::NotSent: std::snprintf(came, sizeof came, "not sent"); break;

@@ -28,8 +28,9 @@ const char* StatusText(LookupStatus status);
 // Room for any of the texts below but the report.
 inline constexpr std::size_t kStatusTextSize = 128;
 
-// "Results From 192.0.2.53", and with `milliseconds` (>= 0) "Results From
-// 192.0.2.53 in 23 ms", into `out`; returns the length.
+// "Results From 192.0.2.53" into `out`; returns the length.
+std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity);
+// With the lookup's time: "Results From 192.0.2.53 in 23 ms".
 std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
                             std::size_t capacity);
 // "Using DNS Server 192.0.2.53", for the server that the system names.

@@ -30,8 +30,7 @@ using Deadline = std::chrono::steady_clock::time_point;
 
 // How a step of the layer ended, and with it every exchange built on the
 // layer (the lookup worker's too): done, the deadline passed first, or the
-// system or the peer failed it. The status line says it in one table
-// (lookup/status_text.h).
+// system or the peer failed it.
 enum class Outcome : std::uint8_t { Ok, TimedOut, Failed };
 
 // A step that moves bytes: its outcome and, with Ok, the bytes moved.

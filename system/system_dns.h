@@ -20,8 +20,4 @@ enum class NameServerRead {
 NameServerRead ReadSystemNameServer(char* out, std::size_t capacity,
                                     const char* resolvConf = "/etc/resolv.conf");
 
-// The same address; returns its length, 0 when there is none.
-std::size_t SystemNameServer(char* out, std::size_t capacity,
-                             const char* resolvConf = "/etc/resolv.conf");
-
 }  // namespace querka

@@ -70,15 +70,15 @@ TEST_F(LookupCommandTest, AcceptedLookupClearsResultsAndStartsOneWorker) {
     EXPECT_EQ(panel.Status, "Sending Request");
     ExpectResults(panel, "");
     EXPECT_TRUE(state.LookupInProgress.load());
-    EXPECT_EQ(state.ReplyTimeout.Seconds, 0);
-    EXPECT_EQ(state.ReplyTimeout.Microseconds, 50000);
+    EXPECT_EQ(state.LookupDeadline.Seconds, 0);
+    EXPECT_EQ(state.LookupDeadline.Microseconds, 50000);
     EXPECT_STREQ(state.DomainText.data(), "example.com");
 }
 
 TEST_F(LookupCommandTest, ProductWaitsTwentySecondsPerReply) {
     LookupOptions defaults;
-    EXPECT_EQ(defaults.ReplyTimeout.Seconds, 20);
-    EXPECT_EQ(defaults.ReplyTimeout.Microseconds, 0);
+    EXPECT_EQ(defaults.LookupDeadline.Seconds, 20);
+    EXPECT_EQ(defaults.LookupDeadline.Microseconds, 0);
     EXPECT_EQ(defaults.StartWorker, &StartWorkerThread);
 }
 

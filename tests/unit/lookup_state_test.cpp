@@ -6,8 +6,8 @@
 // and no query planned or sent.
 TEST(LookupState, StartsIdleAndZero) {
     EXPECT_FALSE(querka::LookupState.LookupInProgress.load());
-    EXPECT_EQ(querka::LookupState.ReplyTimeout.Seconds, 0);
-    EXPECT_EQ(querka::LookupState.ReplyTimeout.Microseconds, 0);
+    EXPECT_EQ(querka::LookupState.LookupDeadline.Seconds, 0);
+    EXPECT_EQ(querka::LookupState.LookupDeadline.Microseconds, 0);
     EXPECT_EQ(querka::LookupState.QueryCount, 0u);
     for (const querka::QueryRecord& query : querka::LookupState.Queries) {
         EXPECT_EQ(query.ReplyLength, 0u);

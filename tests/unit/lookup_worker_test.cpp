@@ -195,13 +195,13 @@ TEST(ExchangeQueries, SocketThatCannotBeReadFailsTheExchange) {
         BuildQuery(state.EncodedName, state.Queries[i].Type, RandomQueryId(), state.Queries[i].Query);
     }
     state.ServerAddress = net::IPv4Address(Ip(127, 0, 0, 1));
-    state.ReplyTimeout = {5, 0};
+    state.LookupDeadline = {5, 0};
     net::Socket gone = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_NE(gone, net::kInvalidSocket);
     net::Close(gone);
     TextPanel panel;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ExchangeQueries(state, gone, panel), ExchangeEnd::Failed);
+    EXPECT_EQ(ExchangeQueries(state, gone, [] {}), ExchangeEnd::Failed);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     for (std::size_t i = 0; i < state.QueryCount; ++i) {
         EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::NoReply);

@@ -47,7 +47,9 @@ TEST(Mnemonic, ParseType) {
     for (const auto& row : rows) {
         std::uint16_t type = 0;
         EXPECT_EQ(ParseType(row.text, &type), row.ok) << row.text;
-        if (row.ok) EXPECT_EQ(type, row.type) << row.text;
+        if (row.ok) {
+            EXPECT_EQ(type, row.type) << row.text;
+        }
     }
 }
 

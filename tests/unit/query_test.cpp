@@ -115,7 +115,7 @@ TEST(EncodeQueryName, RefusesNamesDnsCannotCarry) {
         Asked q;
         ASSERT_TRUE(q.Encode("example.com"));
         EXPECT_FALSE(q.Encode(text));
-        EXPECT_EQ(Bytes(q.name.begin(), q.name.begin() + 13), kExampleCom)
+        EXPECT_EQ(Bytes(q.name.Bytes().begin(), q.name.Bytes().end()), kExampleCom)
             << "a refused text leaves the last good name alone";
     }
 }

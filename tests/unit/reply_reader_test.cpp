@@ -63,8 +63,8 @@ struct Reading {
     // the rest of `reply`, then bait, stands behind them in the buffer.
     void Read(const Bytes& reply, std::uint16_t queryType = kTypeA,
               std::size_t length = std::string::npos) {
-        ASSERT_LE(reply.size(), kPacketSize);
-        for (std::size_t i = 0; i < kPacketSize; ++i) packet[i] = kBait[i % kBait.size()];
+        ASSERT_LE(reply.size(), kMaxMessageSize);
+        for (std::size_t i = 0; i < kMaxMessageSize; ++i) packet[i] = kBait[i % kBait.size()];
         std::copy(reply.begin(), reply.end(), packet.begin());
         const int before = panel.repliesRead;
         ShowReply(panel, net::IPv4Address(0xC0000235),  // 192.0.2.53
@@ -463,7 +463,7 @@ TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
     for (const char* kind : {"ns", "cname", "mx", "soa", "a", "aaaa", "labels", "compare"}) {
         SCOPED_TRACE(kind);
         const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
-        ASSERT_EQ(seed.reply.size(), kPacketSize);
+        ASSERT_EQ(seed.reply.size(), kMaxMessageSize);
         panel.ClearResults();
         const std::clock_t start = std::clock();
         Read(seed.reply, seed.queryType);
@@ -640,9 +640,9 @@ TEST_F(ReaderTest, ReplyFillingTheWholeBuffer) {
     Message r = ExampleReply();
     r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
     // TXT: owner and fixed part (12), then RDATA up to the last A record (16).
-    r.Rr(kQnamePtr, rr::TXT, Bytes(kPacketSize - r.bytes.size() - 12 - 16, 't'));
+    r.Rr(kQnamePtr, rr::TXT, Bytes(kMaxMessageSize - r.bytes.size() - 12 - 16, 't'));
     r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});  // its last byte is the buffer's last
-    ASSERT_EQ(r.bytes.size(), kPacketSize);
+    ASSERT_EQ(r.bytes.size(), kMaxMessageSize);
     Read(r.bytes);
     EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"192.0.2.1", "192.0.2.2"}));
 }

@@ -14,7 +14,7 @@ namespace {
 TEST(StatusText, ResultsFromAndUsingServer) {
     char text[kStatusTextSize];
     const net::Address v4 = net::IPv4Address(0xC0000235);
-    ResultsFromText(v4, -1, text, sizeof text);
+    ResultsFromText(v4, text, sizeof text);
     EXPECT_STREQ(text, "Results From 192.0.2.53");
     ResultsFromText(v4, 0, text, sizeof text);
     EXPECT_STREQ(text, "Results From 192.0.2.53 in 0 ms");

@@ -12,7 +12,7 @@
 namespace querka {
 namespace {
 
-TEST(SystemNameServer, FirstNameserverLineOfTheFile) {
+TEST(ReadSystemNameServer, FirstNameserverLineOfTheFile) {
     struct Row {
         const char* file;
         const char* server;
@@ -44,14 +44,14 @@ TEST(SystemNameServer, FirstNameserverLineOfTheFile) {
         std::fclose(f);
         std::array<char, 256> out;
         out.fill('x');
-        std::size_t n = SystemNameServer(out.data(), out.size(), path.c_str());
-        EXPECT_EQ(std::string(out.data(), n), row.server);
-        EXPECT_EQ(out[n], '\0');
+        EXPECT_EQ(ReadSystemNameServer(out.data(), out.size(), path.c_str()), NameServerRead::Read);
+        EXPECT_EQ(std::string(out.data()), row.server);
     }
     std::remove(path.c_str());
 
     std::array<char, 8> small;
-    EXPECT_EQ(SystemNameServer(small.data(), small.size(), "/nonexistent/resolv.conf"), 0u);
+    small.fill('x');
+    EXPECT_EQ(ReadSystemNameServer(small.data(), small.size(), "/nonexistent/resolv.conf"), NameServerRead::Unavailable);
     EXPECT_EQ(small[0], '\0');
 }
 
