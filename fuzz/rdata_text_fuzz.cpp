@@ -18,7 +18,6 @@
 namespace {
 
 constexpr std::size_t kPrefixSize = 3;
-constexpr std::size_t kMaxMessage = 65535;
 
 void WriteRecord(std::span<const std::uint8_t> message, std::size_t owner, std::size_t rdata,
                  std::uint16_t rdlength, std::uint16_t type, std::string& line) {
@@ -36,7 +35,7 @@ void WriteRecord(std::span<const std::uint8_t> message, std::size_t owner, std::
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kPrefixSize) return -1;
-    const std::span<const std::uint8_t> message(data + kPrefixSize, std::min(size - kPrefixSize, kMaxMessage));
+    const std::span<const std::uint8_t> message(data + kPrefixSize, size - kPrefixSize);
     querka::MessageCursor at(message);
     querka::MessageHeader header;
     if (!at.ReadHeader(header)) return 0;
