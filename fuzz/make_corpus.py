@@ -4,9 +4,11 @@
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A, MX and AAAA queries for example.com, a reverse lookup's PTR reply, an SOA reply, a reply that fills the
 512 bytes of a datagram, a longer reply as TCP brings it, the hostile replies
-of 65,535 bytes that make every name a long chain of pointers, the names the
-query builder must accept or refuse, and update-server replies with and
-without their tags.
+of 65,535 bytes that make every name a long chain of pointers, replies that
+hold every record type the zone-file text knows (one per family: the classic
+types, text strings, DNSSEC with its type bitmaps, SVCB and HTTPS, LOC and
+EUI), the names the query builder must accept or refuse, and update-server
+replies with and without their tags.
 
 Two more hostile replies, in the same form, go to bench/replies/ for the
 benchmark and the unit tests: each takes milliseconds to read, which as a
@@ -73,6 +75,116 @@ def ptr_reply():
     body += rr(ptr(14), NS, name("ns1.example.com"), 86400)
     body += rr("ns1.example.com", A, bytes([198, 51, 100, 5]), 86400)
     return q + body
+
+
+# The record types of the zone-file text's seeds, beyond those of dnsmsg.
+(HINFO, RP, AFSDB, LOC, SRV, NAPTR, KX, CERT, DNAME, DS, SSHFP, RRSIG, NSEC, DNSKEY, NSEC3, NSEC3PARAM, TLSA,
+ SMIMEA, CDS, CDNSKEY, OPENPGPKEY, CSYNC, ZONEMD, SVCB, HTTPS, SPF, EUI48, EUI64, ANY, URI, CAA) = (
+    13, 17, 18, 29, 33, 35, 36, 37, 39, 43, 44, 46, 47, 48, 50, 51, 52, 53, 59, 60, 61, 62, 63, 64, 65, 99, 108,
+    109, 255, 256, 257)
+
+
+def string(text):
+    """A character-string: its length byte and bytes."""
+    return bytes([len(text)]) + text
+
+
+def records_reply(qtype, records):
+    """The reply to QTYPE for example.com holding RECORDS, (type, RDATA) pairs
+    owned by the asked name."""
+    return query(qtype) + b"".join(rr(ptr(12), rtype, rdata) for rtype, rdata in records)
+
+
+def classic_reply():
+    h = bytes.fromhex
+    return records_reply(ANY, [
+        (A, h("c0000201")),
+        (NS, b"\x03ns1" + ptr(12)),
+        (CNAME, name("www.example.net")),
+        (SOA, b"\x03ns1" + ptr(12) + b"\x0ahostmaster" + ptr(12) + struct.pack(">5I", 2024010101, 7200, 3600,
+                                                                             1209600, 3600)),
+        (PTR, name("host.example.com")),
+        (MX, mx(10, b"\x04mail" + ptr(12))),
+        (RP, name("louie.trantor.umd.edu") + name("lam1.people.umd.edu")),
+        (AFSDB, struct.pack(">H", 1) + name("bigbird.toaster.com")),
+        (AAAA, h("20010db8000000000000000000000001")),
+        (SRV, struct.pack(">3H", 0, 5, 5060) + name("sipserver.example.com")),
+        (NAPTR, struct.pack(">2H", 100, 10) + string(b"u") + string(b"E2U+sip")
+         + string(b"!^.*$!sip:information@foo.se!i") + name("")),
+        (KX, struct.pack(">H", 10) + name("kx.example.com")),
+        (CERT, struct.pack(">HHB", 1, 12345, 8) + h("000102")),
+        (DNAME, name("example.net")),
+        (URI, struct.pack(">2H", 10, 1) + b"ftp://ftp1.example.com/public"),
+        (CAA, b"\x00" + string(b"issue") + b"ca.example.net"),
+        (CAA, b"\x80" + string(b"tbs") + b"Unknown"),
+        (10, h("00ff")),  # NULL: no form of its own
+    ])
+
+
+def text_reply():
+    return records_reply(TXT, [
+        (TXT, string(b"v=spf1 -all")),
+        (TXT, string(b"a") + string(b"b c") + string(b"")),
+        (TXT, string(b'say "hi" \\') + string(b"\x09\xff\x7f")),
+        (TXT, string(b"x" * 255)),
+        (SPF, string(b"v=spf1 -all")),
+        (HINFO, string(b"DEC-2060") + string(b"TOPS20")),
+        (TXT, b"\x05ab"),  # a string past RDLENGTH
+    ])
+
+
+def dnssec_reply():
+    h = bytes.fromhex
+    key = h("0103d22a6ca77f35b893206fd35e4c506d8378843709b97e041647e1bff43d8d64c649af1e371973c9e891fce3df519a8c"
+            "840a63ee42a6d2ebddbb97035d215aa4e417b1fa45fa11a9741ea2098c1dfa5fb5feb332fd4bc8152089aef36ba644cce241"
+            "3b3b72be18cbef8da253f4e93d2103866d9234a2e28df529a67d5468dbefe3")
+    digest = h("d2abde240d7cd3ee6b4b28c54df034b97983a1d16e8a410e4561cb106618e971")
+    return records_reply(DNSKEY, [
+        (DNSKEY, struct.pack(">HBB", 256, 3, 5) + key),
+        (RRSIG, struct.pack(">HBBIIIH", A, 5, 3, 86400, 0x3e7c9dd7, 0x3e5510d7, 2642) + ptr(12) + key[:64]),
+        (NSEC, name("host.example.com") + h("0006400100000003041b") + bytes(26) + b"\x20"),
+        (DS, h("ec4505012bb183af5f22588179a53b0a98631fad1a292118")),
+        (NSEC3, h("0101000c04aabbccdd14174eb2409fe28bcb4887a1836f957f0a8425e27b000722010000000290")),
+        (NSEC3PARAM, h("0100000c04aabbccdd")),
+        (SSHFP, h("0201123456789abcdef67890123456789abcdef67890")),
+        (TLSA, h("000001") + digest),
+        (SMIMEA, h("030001") + digest),
+        (CDS, h("0000000000")),
+        (CDNSKEY, h("0000030000")),
+        (OPENPGPKEY, h("000102ff")),
+        (CSYNC, h("00000042 0003 0004 60000008")),
+        (ZONEMD, struct.pack(">IBB", 2018031900, 1, 1) + digest),
+        (NSEC, name("") + h("00014001 40")),  # windows out of order
+    ])
+
+
+def svcb_reply():
+    h = bytes.fromhex
+    foo = name("foo.example.com")
+    return records_reply(HTTPS, [
+        (HTTPS, h("0001 00 0001 0006 026832026833 0004 0004 c0000201")),
+        (HTTPS, struct.pack(">H", 0) + foo),
+        (SVCB, struct.pack(">H", 16) + foo + h("0003 0002 0035")),
+        (SVCB, struct.pack(">H", 1) + foo + h("029b 0009 68656c6c6fd2716f6f")),
+        (SVCB, struct.pack(">H", 1) + foo + h("0006 0020 20010db8000000000000000000000001"
+                                              "20010db8000000000000000000530001")),
+        (SVCB, struct.pack(">H", 16) + name("foo.example.org")
+         + h("0000 0004 0001 0004 0001 0009 026832 0568332d3139 0004 0004 c0000201")),
+        (HTTPS, h("0001 00 0001 0003 026832 0002 0000 0004 0008 c0000201c0000202 0005 0003 000102"
+                  "0007 0010 2f646e732d71756572797b3f646e737d ffff 0000")),
+        (SVCB, h("0001 00 0003 0002 0035 0001 0003 026832")),  # keys out of order
+    ])
+
+
+def loc_eui_reply():
+    h = bytes.fromhex
+    return records_reply(ANY, [
+        (LOC, h("00331613 89172dd0 70be15f0 00988d20")),
+        (LOC, h("00001011 7fffffff a69fb200 0098c6b9")),
+        (EUI48, h("00005e00532a")),
+        (EUI64, h("00005eef1000002a")),
+        (LOC, h("01331613 89172dd0 70be15f0 00988d20")),  # version 1
+    ])
 
 
 def full_reply():
@@ -234,7 +346,7 @@ def counted(reply):
 
 # The first byte of a seed: the type of the query the reply answers, as
 # SeedQueryType in tests/support/reply_seed.h reads it.
-SEED_TYPES = {A: 0, MX: 1, AAAA: 2, PTR: 3}
+SEED_TYPES = {A: 0, MX: 1, AAAA: 2, PTR: 3, ANY: 4, TXT: 5, DNSKEY: 6, HTTPS: 7}
 
 
 def reply_seed(query_type, query_length, reply):
@@ -258,6 +370,11 @@ def main():
             **{"hostile_" + kind: reply_seed(A, 29, hostile_reply(kind))
                for kind in ("ns", "cname", "mx", "soa", "a")},
             "hostile_aaaa": reply_seed(AAAA, 29, hostile_reply("aaaa")),
+            "rdata_classic": reply_seed(ANY, 29, classic_reply()),
+            "rdata_text": reply_seed(TXT, 29, text_reply()),
+            "rdata_dnssec": reply_seed(DNSKEY, 29, dnssec_reply()),
+            "rdata_svcb": reply_seed(HTTPS, 29, svcb_reply()),
+            "rdata_loc_eui": reply_seed(ANY, 29, loc_eui_reply()),
         },
         "query_builder": {
             "plain": b"example.com",

@@ -1,5 +1,5 @@
 // Any bytes as a reply. Input: a reply seed's form (tests/support/reply_seed.h):
-// one byte that picks the query type (SeedQueryType: A, MX, AAAA or PTR),
+// one byte that picks the query type (SeedQueryType: A, MX, AAAA, PTR...),
 // the query length as two bytes high first (not used), then the reply (at most 65,535
 // bytes, a message over TCP; more is ignored). The reader must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind

@@ -14,18 +14,21 @@ namespace querka::test {
 
 // The query a reply answers, and the reply.
 struct ReplySeed {
-    std::uint16_t queryType = 0;  // kTypeA, kTypeMX, kTypeAAAA or kTypePTR
+    std::uint16_t queryType = 0;  // one of SeedQueryType's
     std::uint16_t queryLength = 0;
     std::vector<std::uint8_t> reply;  // empty when the seed cannot be read
 };
 
-// The query type that a seed's first byte stands for: bits 0-1 give A (0),
-// MX (1), AAAA (2) or PTR (3), as fuzz/make_corpus.py writes them. Defined
-// here, in the header, so that the reply reader's fuzz target, which links
-// nothing of the tests, reads its inputs by the same table.
+// The query type that a seed's first byte stands for: bits 0-2 give A (0),
+// MX (1), AAAA (2), PTR (3), or one of the types whose replies carry the
+// other records (ANY, TXT, DNSKEY, HTTPS: 4-7), as fuzz/make_corpus.py
+// writes them. Defined here, in the header, so that the reply reader's fuzz
+// target, which links nothing of the tests, reads its inputs by the same
+// table.
 constexpr std::uint16_t SeedQueryType(std::uint8_t first) {
-    constexpr std::uint16_t kTypes[] = {kTypeA, kTypeMX, kTypeAAAA, kTypePTR};
-    return kTypes[first & 3];
+    constexpr std::uint16_t kTypes[] = {kTypeA,       kTypeMX,  kTypeAAAA,       kTypePTR,
+                                        255 /* ANY */, kTypeTXT, 48 /* DNSKEY */, 65 /* HTTPS */};
+    return kTypes[first & 7];
 }
 
 // The seed `name`, from the fuzz corpus or else from bench/replies.
