@@ -1,6 +1,7 @@
 #include "cli/json_output.h"
 
 #include "dns/mnemonic.h"
+#include "dns/rdata_text.h"
 #include "lookup/result_format.h"
 #include "lookup/status_text.h"
 
@@ -8,47 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace querka::cli {
 
 namespace {
-
-// The length of the well-formed UTF-8 sequence at the start of `text`
-// (Unicode, Table 3-7: no overlong forms, no surrogates, nothing above
-// U+10FFFF), or 0 when it does not start with one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned low = 0x80;  // the range of the second byte
-    unsigned high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    }
-    return length;
-}
-
-void AppendEscapedByte(std::string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out += "\\u00";
-    out += kHex[byte >> 4];
-    out += kHex[byte & 0x0F];
-}
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
 std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
@@ -65,19 +30,15 @@ std::string AddressText(const net::Address& address) {
     return std::string(text.data(), net::FormatAddress(address, text.data(), text.size()));
 }
 
-void AppendStringArray(std::string& out, const std::vector<std::string>& texts) {
-    out += '[';
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i != 0) out += ',';
-        AppendJsonString(out, texts[i]);
-    }
-    out += ']';
-}
-
 std::vector<std::string> AddressTexts(const std::vector<net::Address>& addresses) {
     std::vector<std::string> texts;
     for (const net::Address& address : addresses) texts.push_back(AddressText(address));
     return texts;
+}
+
+std::string TypeString(std::uint16_t type) {
+    char text[kMnemonicTextSize];
+    return std::string(text, TypeText(type, text, sizeof text));
 }
 
 std::string ResponseCodeString(unsigned code) {
@@ -125,6 +86,18 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
     }
 }
 
+void KeepRecord(const RecordView& record, FoundResults& results) {
+    FoundResults::Record kept;
+    if (!AppendOwnerName(record.Message, record.OwnerOffset, kept.Name)) return;
+    AppendRdataText(record.Message, record.RdataOffset, record.RdataLength, record.Type, kept.Data);
+    kept.QueryType = record.QueryType;
+    kept.Section = record.Section;
+    kept.Type = record.Type;
+    kept.Class = record.Class;
+    kept.Ttl = record.Ttl;
+    results.Records.push_back(std::move(kept));
+}
+
 std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     CalendarTime when = 0;
     std::tm local{};
@@ -147,126 +120,141 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     return text;
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-    out += '"';
-    while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.front());
-        const std::size_t length = Utf8SequenceLength(text);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20 || length == 0) {
-            AppendEscapedByte(out, byte);
-        } else {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-            continue;
-        }
-        text.remove_prefix(1);
+const char* SectionName(RecordSection section) {
+    switch (section) {
+    case RecordSection::Answer: return "answer";
+    case RecordSection::Authority: return "authority";
+    case RecordSection::Additional: break;
     }
-    out += '"';
+    return "additional";
+}
+
+void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
+                 const std::vector<TextPanel::Message>& messages) {
+    json.BeginObject();
+    json.Key("domain");
+    json.String(lookup.Domain);
+    json.Key("server");
+    if (lookup.Server.Family == net::AddressFamily::None) {
+        json.Null();
+    } else {
+        json.String(AddressText(lookup.Server));
+    }
+    json.Key("status");
+    json.String(lookup.Status);
+    json.Key("outcome");
+    json.String(lookup.Outcome);
+    json.Key("rcode");
+    if (lookup.ResponseCode) {
+        json.String(ResponseCodeString(*lookup.ResponseCode));
+    } else {
+        json.Null();
+    }
+    std::optional<std::string> expires;
+    if (found.Ttl) expires = IsoExpiryTime(found.FoundAt, *found.Ttl);
+    json.Key("expires");
+    json.StringOrNull(expires ? std::optional<std::string_view>(*expires) : std::nullopt);
+    json.Key("ttl");
+    json.NumberOrNull(found.Ttl ? std::optional<std::int64_t>(*found.Ttl) : std::nullopt);
+    json.Key("ns_admin");
+    json.StringOrNull(found.NsAdmin.empty() ? std::nullopt : std::optional<std::string_view>(found.NsAdmin));
+    json.Key("reverse_name");
+    json.StringOrNull(lookup.ReverseName);
+    json.Key("ip_addresses");
+    json.Strings(AddressTexts(found.Addresses));
+    json.Key("host_names");
+    json.Strings(found.HostNames);
+    json.Key("mx_servers");
+    json.BeginArray();
+    for (const FoundResults::MailExchanger& exchanger : found.MailExchangers) {
+        json.BeginObject();
+        json.Key("name");
+        json.String(exchanger.Name);
+        json.Key("preference");
+        json.Number(exchanger.Preference);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("alias_names");
+    json.Strings(found.Aliases);
+    json.Key("name_servers");
+    json.BeginArray();
+    for (const FoundResults::NameServer& server : found.NameServers) {
+        json.BeginObject();
+        json.Key("name");
+        json.String(server.Name);
+        json.Key("addresses");
+        json.Strings(AddressTexts(server.Addresses));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("elapsed_ms");
+    json.NumberOrNull(lookup.ElapsedMilliseconds);
+    json.Key("queries");
+    json.BeginArray();
+    for (const QueryRecord& query : lookup.Queries) {
+        const bool answered = IsAnswered(query);
+        json.BeginObject();
+        json.Key("type");
+        json.String(TypeString(query.Type));
+        json.Key("outcome");
+        json.String(QueryOutcomeName(query.Outcome));
+        json.Key("rcode");
+        if (answered) {
+            json.String(ResponseCodeString(query.ResponseCode));
+        } else {
+            json.Null();
+        }
+        json.Key("ms");
+        json.NumberOrNull(answered ? std::optional<std::int64_t>(query.Milliseconds) : std::nullopt);
+        json.Key("sends");
+        json.Number(query.Sends);
+        json.Key("tcp");
+        json.Bool(query.Tcp);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("records");
+    json.BeginArray();
+    for (const FoundResults::Record& record : found.Records) {
+        json.BeginObject();
+        json.Key("query");
+        json.String(TypeString(record.QueryType));
+        json.Key("section");
+        json.String(SectionName(record.Section));
+        json.Key("name");
+        json.String(record.Name);
+        json.Key("type");
+        json.String(TypeString(record.Type));
+        json.Key("class");
+        char dnsClass[kMnemonicTextSize];
+        json.String(std::string_view(dnsClass, ClassText(record.Class, dnsClass, sizeof dnsClass)));
+        json.Key("ttl");
+        json.Number(record.Ttl);
+        json.Key("data");
+        json.String(record.Data);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("messages");
+    json.BeginArray();
+    for (const TextPanel::Message& message : messages) {
+        json.BeginObject();
+        json.Key("caption");
+        json.String(message.Caption);
+        json.Key("text");
+        json.String(message.Text);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
 }
 
 std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
                          const std::vector<TextPanel::Message>& messages) {
-    std::string out = "{\"domain\":";
-    AppendJsonString(out, lookup.Domain);
-    out += ",\"server\":";
-    if (lookup.Server.Family == net::AddressFamily::None) {
-        out += "null";
-    } else {
-        AppendJsonString(out, AddressText(lookup.Server));
-    }
-    out += ",\"status\":";
-    AppendJsonString(out, lookup.Status);
-    out += ",\"outcome\":";
-    AppendJsonString(out, lookup.Outcome);
-    out += ",\"rcode\":";
-    if (!lookup.ResponseCode) {
-        out += "null";
-    } else {
-        AppendJsonString(out, ResponseCodeString(*lookup.ResponseCode));
-    }
-    std::optional<std::string> expires;
-    if (found.Ttl) expires = IsoExpiryTime(found.FoundAt, *found.Ttl);
-    out += ",\"expires\":";
-    if (expires) {
-        AppendJsonString(out, *expires);
-    } else {
-        out += "null";
-    }
-    out += ",\"ttl\":";
-    out += found.Ttl ? std::to_string(*found.Ttl) : "null";
-    out += ",\"ns_admin\":";
-    if (found.NsAdmin.empty()) {
-        out += "null";
-    } else {
-        AppendJsonString(out, found.NsAdmin);
-    }
-    out += ",\"reverse_name\":";
-    if (lookup.ReverseName) {
-        AppendJsonString(out, *lookup.ReverseName);
-    } else {
-        out += "null";
-    }
-    out += ",\"ip_addresses\":";
-    AppendStringArray(out, AddressTexts(found.Addresses));
-    out += ",\"host_names\":";
-    AppendStringArray(out, found.HostNames);
-    out += ",\"mx_servers\":[";
-    for (std::size_t i = 0; i < found.MailExchangers.size(); ++i) {
-        if (i != 0) out += ',';
-        out += "{\"name\":";
-        AppendJsonString(out, found.MailExchangers[i].Name);
-        out += ",\"preference\":" + std::to_string(found.MailExchangers[i].Preference) + "}";
-    }
-    out += "],\"alias_names\":";
-    AppendStringArray(out, found.Aliases);
-    out += ",\"name_servers\":[";
-    for (std::size_t i = 0; i < found.NameServers.size(); ++i) {
-        if (i != 0) out += ',';
-        out += "{\"name\":";
-        AppendJsonString(out, found.NameServers[i].Name);
-        out += ",\"addresses\":";
-        AppendStringArray(out, AddressTexts(found.NameServers[i].Addresses));
-        out += '}';
-    }
-    out += "],\"elapsed_ms\":";
-    out += lookup.ElapsedMilliseconds ? std::to_string(*lookup.ElapsedMilliseconds) : "null";
-    out += ",\"queries\":[";
-    for (std::size_t i = 0; i < lookup.Queries.size(); ++i) {
-        const QueryRecord& query = lookup.Queries[i];
-        const bool answered = IsAnswered(query);
-        if (i != 0) out += ',';
-        out += "{\"type\":";
-        char type[kMnemonicTextSize];
-        AppendJsonString(out, std::string_view(type, TypeText(query.Type, type, sizeof type)));
-        out += ",\"outcome\":";
-        AppendJsonString(out, QueryOutcomeName(query.Outcome));
-        out += ",\"rcode\":";
-        if (answered) {
-            AppendJsonString(out, ResponseCodeString(query.ResponseCode));
-        } else {
-            out += "null";
-        }
-        out += ",\"ms\":";
-        out += answered ? std::to_string(query.Milliseconds) : "null";
-        out += ",\"sends\":" + std::to_string(query.Sends);
-        out += ",\"tcp\":";
-        out += query.Tcp ? "true" : "false";
-        out += '}';
-    }
-    out += "],\"messages\":[";
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (i != 0) out += ',';
-        out += "{\"caption\":";
-        AppendJsonString(out, messages[i].Caption);
-        out += ",\"text\":";
-        AppendJsonString(out, messages[i].Text);
-        out += '}';
-    }
-    out += "]}\n";
-    return out;
+    JsonWriter json;
+    WriteLookup(json, lookup, found, messages);
+    return json.Text() + "\n";
 }
 
 }  // namespace querka::cli

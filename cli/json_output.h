@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/json_writer.h"
 #include "system/calendar.h"
 #include "dns/finding.h"
 #include "lookup/lookup_state.h"
@@ -38,7 +39,23 @@ struct FoundResults {
     // calendar time when it was found (-1 when the clock could not be read).
     std::optional<std::uint32_t> Ttl;
     CalendarTime FoundAt = -1;
+    // Every record of every reply read, in the order read, with its owner
+    // and RDATA in their presentation form.
+    struct Record {
+        std::uint16_t QueryType = 0;
+        RecordSection Section = RecordSection::Answer;
+        std::string Name;
+        std::uint16_t Type = 0;
+        std::uint16_t Class = 0;
+        std::uint32_t Ttl = 0;
+        std::string Data;
+    };
+    std::vector<Record> Records;
 };
+
+// Keeps one record in its presentation form; a record whose owner name is
+// not sound is not kept.
+void KeepRecord(const RecordView& record, FoundResults& results);
 
 // Keeps one finding, found at calendar time `now`.
 void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
@@ -47,11 +64,6 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
 // with its offset from UTC, "2026-12-16T04:01:12+01:00"; nothing when the
 // window's Expires stays empty.
 std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl);
-
-// A JSON string: `text` between quotes, with '"', '\' and the control
-// characters escaped, and each byte that is not part of a well-formed UTF-8
-// sequence written as \u00XX.
-void AppendJsonString(std::string& out, std::string_view text);
 
 // One lookup as the document tells it.
 struct JsonLookup {
@@ -65,8 +77,12 @@ struct JsonLookup {
     std::span<const QueryRecord> Queries;  // in the order they were planned
 };
 
-// The document on one line, with the newline at its end: the lookup, what its
-// replies held and the message boxes shown, in order.
+// The lookup as one JSON object: the lookup, what its replies held and the
+// message boxes shown, in order.
+void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
+                 const std::vector<TextPanel::Message>& messages);
+
+// That object as a document on one line, with the newline at its end.
 std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
                          const std::vector<TextPanel::Message>& messages);
 

@@ -25,12 +25,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: querka-cli DOMAIN [SERVER]\n"
-    "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name; by\n"
-    "default the system's first DNS server) for the addresses and mail exchangers\n"
-    "of DOMAIN and prints what the replies hold. A DOMAIN in another script\n"
-    "(UTF-8) is asked for in its A-label form (xn--...); a DOMAIN that is an\n"
-    "IPv4 or IPv6 address is asked for its host names (PTR).\n"
+    "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]\n"
+    "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
+    "written @SERVER; by default the system's first DNS server) for the addresses\n"
+    "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
+    "another script (UTF-8) is asked for in its A-label form (xn--...); a DOMAIN\n"
+    "that is an IPv4 or IPv6 address is asked for its host names (PTR).\n"
+    "  -t, --type TYPE  ask for records of TYPE instead (a name such as TXT, CAA,\n"
+    "              HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
+    "              as a zone file writes it; up to 16 times, one query each\n"
     "  --json      write one JSON document instead of the text, whatever the\n"
     "              outcome (the exit status stays the same)\n"
     "  -h, --help  show this help and exit\n"
@@ -63,6 +66,7 @@ public:
         querka::cli::Keep(finding, now, Kept);
         querka::ShowFinding(finding, now, *this);
     }
+    void Record(const querka::RecordView& record) override { querka::cli::KeepRecord(record, Kept); }
     void ClearResults() override {
         Kept = {};
         TextPanel::ClearResults();
@@ -130,6 +134,49 @@ void PrintResults(const ConsolePanel& panel) {
     WriteOut(out);
 }
 
+// One record on one line, as a zone file writes it.
+void AppendRecord(std::string& out, const querka::cli::FoundResults::Record& record) {
+    char type[querka::kMnemonicTextSize];
+    char dnsClass[querka::kMnemonicTextSize];
+    querka::TypeText(record.Type, type, sizeof type);
+    querka::ClassText(record.Class, dnsClass, sizeof dnsClass);
+    out += "  " + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " + record.Data + "\n";
+}
+
+// The lookup of the types the user asked: each query's line and its answer
+// records, or for a reply without answers the SOA of its authority section
+// (which carries the negative TTL), then the Status line.
+void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& state) {
+    std::string out;
+    for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
+        char line[querka::kQueryReportLineSize];
+        querka::QueryReportLine(query, line, sizeof line);
+        out += line;
+        out += '\n';
+        // The query's reply is the one read with its type: each type is
+        // asked once.
+        bool answers = false;
+        for (const auto& record : panel.Kept.Records) {
+            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Answer) continue;
+            AppendRecord(out, record);
+            answers = true;
+        }
+        if (answers || !querka::IsAnswered(query)) continue;
+        bool heading = false;
+        for (const auto& record : panel.Kept.Records) {
+            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority ||
+                record.Type != querka::kTypeSOA) {
+                continue;
+            }
+            if (!heading) out += "  Authority:\n";
+            heading = true;
+            AppendRecord(out, record);
+        }
+    }
+    out += "Status: " + panel.Status + "\n";
+    WriteOut(out);
+}
+
 // The Domain text as the Lookup command reads it: the field, blanks trimmed.
 std::string DomainAsRead(ConsolePanel& panel) {
     std::array<char, querka::kDomainInputSize> input{};
@@ -159,10 +206,12 @@ void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
 
 int Run(int argc, char** argv) {
     // Operands: the domain and the server. "--" ends the options.
-    const char* operands[2] = {};
-    int count = 0;
+    const char* domain = nullptr;
+    const char* server = nullptr;
     bool optionsEnd = false;
     bool json = false;
+    std::array<std::uint16_t, querka::kMaxQueries> types{};
+    std::size_t typeCount = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && (arg == "-h" || arg == "--help")) {
@@ -173,29 +222,45 @@ int Run(int argc, char** argv) {
             optionsEnd = true;
         } else if (!optionsEnd && arg == "--json") {
             json = true;
+        } else if (!optionsEnd && (arg == "-t" || arg == "--type")) {
+            if (i + 1 == argc) return UsageError(std::string(arg) + " needs a TYPE");
+            const std::string_view name = argv[++i];
+            if (typeCount == types.size()) return UsageError("more than 16 types");
+            std::uint16_t type = 0;
+            if (!querka::ParseType(name, &type)) return UsageError("unknown type " + std::string(name));
+            // Each type is asked once.
+            if (std::find(types.begin(), types.begin() + typeCount, type) == types.begin() + typeCount) {
+                types[typeCount++] = type;
+            }
         } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option " + std::string(arg));
-        } else if (count == 2) {
-            return UsageError("unexpected argument " + std::string(arg));
+        } else if (!optionsEnd && arg.size() > 1 && arg.front() == '@') {
+            // The server as dig's users type it, before or after DOMAIN.
+            if (server != nullptr) return UsageError("unexpected argument " + std::string(arg));
+            server = argv[i] + 1;
+        } else if (domain == nullptr) {
+            domain = argv[i];
+        } else if (server == nullptr) {
+            server = argv[i];
         } else {
-            operands[count++] = argv[i];
+            return UsageError("unexpected argument " + std::string(arg));
         }
     }
-    if (count == 0) return UsageError("no DOMAIN given");
+    if (domain == nullptr) return UsageError("no DOMAIN given");
 
     // Before the system's server is read: on Windows its text comes from Winsock.
     querka::net::Startup();
     ConsolePanel panel;
-    panel.DomainInput = operands[0];
+    panel.DomainInput = domain;
     // The one lookup of the program: no server address until its worker has one.
     querka::LookupStateRecord& state = querka::LookupState;
     state.ServerAddress = {};
-    if (count == 2) {
-        panel.ServerInput = operands[1];
+    if (server != nullptr) {
+        panel.ServerInput = server;
     } else {
-        std::array<char, querka::kFieldTextSize> server{};
-        querka::ReadSystemNameServer(server.data(), server.size());
-        panel.ServerInput = server.data();
+        std::array<char, querka::kFieldTextSize> systemServer{};
+        querka::ReadSystemNameServer(systemServer.data(), systemServer.size());
+        panel.ServerInput = systemServer.data();
         if (panel.ServerInput.empty()) {
             std::fputs(kNoServerMessage, stderr);
             querka::net::Cleanup();
@@ -207,11 +272,14 @@ int Run(int argc, char** argv) {
 
     querka::LookupOptions options;
     options.StartWorker = RunWorkerHere;
+    options.Types = std::span(types.data(), typeCount);
     querka::LookupCommand(state, panel, options);
     querka::net::Cleanup();
 
     if (json) {
         PrintJson(panel, state);
+    } else if (typeCount > 0) {
+        PrintRecords(panel, state);
     } else {
         PrintResults(panel);
     }

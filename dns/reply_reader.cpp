@@ -240,6 +240,13 @@ bool SkipQuestions(MessageCursor& at, std::uint16_t count) {
     return true;
 }
 
+// The section of the record with index `i` among those the header counts.
+RecordSection SectionOf(const MessageHeader& header, std::uint32_t i) {
+    if (i < header.AnswerCount) return RecordSection::Answer;
+    if (i < std::uint32_t{header.AnswerCount} + header.AuthorityCount) return RecordSection::Authority;
+    return RecordSection::Additional;
+}
+
 }  // namespace
 
 void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, FindingSink& sink) {
@@ -258,16 +265,28 @@ void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, F
         // At most 3 x 65,535 records, and each takes at least 11 bytes.
         const std::uint32_t records =
             std::uint32_t{header.AnswerCount} + header.AuthorityCount + header.AdditionalCount;
+        RecordView view;
+        view.Message = message;
+        view.QueryType = queryType;
         for (std::uint32_t i = 0; i < records; ++i) {
             Record r;
             std::uint16_t rdlength = 0;
             r.owner = at.Offset();
-            if (!at.SkipName() || !at.ReadU16(r.type) || !at.Skip(2) || !at.ReadU32(r.ttl) ||
+            if (!at.SkipName() || !at.ReadU16(r.type) || !at.ReadU16(view.Class) || !at.ReadU32(r.ttl) ||
                 !at.ReadU16(rdlength)) {
                 break;
             }
             MessageCursor rdata = at;
+            view.RdataOffset = at.Offset();
             if (!at.Within(rdlength, rdata) || !at.ReadBytes(rdlength, r.rdata)) break;
+            if (r.type != kTypeOPT) {
+                view.Section = SectionOf(header, i);
+                view.OwnerOffset = r.owner;
+                view.Type = r.type;
+                view.Ttl = r.ttl;
+                view.RdataLength = rdlength;
+                sink.Record(view);
+            }
             ReadRecordData(walk, message, r, rdata);
         }
     }

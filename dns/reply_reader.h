@@ -14,8 +14,10 @@ namespace querka {
 inline constexpr std::size_t kMaxWaitingServers = 16;
 inline constexpr std::size_t kMaxAliases = 8;
 
-// Reads the records of `message`, the reply to a query of `queryType` (A, MX,
-// AAAA or PTR), and hands what they hold to `sink` in the order of the reply.
+// Reads the records of `message`, the reply to a query of `queryType`, and
+// hands each record and what it holds to `sink` in the order of the reply.
+// What is found depends on the type: A, MX, AAAA and PTR replies give
+// findings; every reply gives its records.
 // Reads each record once, at a cost linear in the message's length, and
 // nothing outside it.
 void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, FindingSink& sink);

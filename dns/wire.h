@@ -19,6 +19,7 @@ inline constexpr std::uint16_t kTypePTR = 12;
 inline constexpr std::uint16_t kTypeMX = 15;
 inline constexpr std::uint16_t kTypeTXT = 16;
 inline constexpr std::uint16_t kTypeAAAA = 28;
+inline constexpr std::uint16_t kTypeOPT = 41;  // RFC 6891: the EDNS pseudo-record
 
 inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
 inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included

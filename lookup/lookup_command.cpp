@@ -47,7 +47,8 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
         QueryRecord& query = state.Queries[i];
         query.Type = i < state.QueryCount ? types[i] : 0;
         query.Query = {};
-        query.Reply.fill(0);
+        // Only a planned query's buffer is cleared: the others are not read.
+        if (i < state.QueryCount) query.Reply.fill(0);
         query.ReplyLength = 0;
         query.Outcome = QueryOutcome::NotSent;
         query.ResponseCode = 0;
@@ -100,7 +101,12 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     panel.SetReverse(reverse);
     panel.SetStatus(StatusText(LookupStatus::Sending));
     state.Reverse = reverse;
-    PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
+    state.TypesAsked = !options.Types.empty();
+    if (state.TypesAsked) {
+        PlanQueries(state, options.Types);
+    } else {
+        PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
+    }
     state.LookupDeadline = options.LookupDeadline;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);

@@ -19,6 +19,10 @@ bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel);
 struct LookupOptions {
     TimeLimit LookupDeadline{};  // 20 seconds for the whole lookup, from its first send
     WorkerStarter StartWorker = StartWorkerThread;
+    // The types to ask (at most kMaxQueries), of the name or of an
+    // address's reverse name; empty for the window's queries (A, MX and
+    // AAAA, or PTR for an address).
+    std::span<const std::uint16_t> Types;
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

@@ -45,8 +45,9 @@ enum class QueryOutcome : std::uint8_t {
     Error,    // answered with another response code
 };
 
-// A forward lookup asks A, MX and AAAA; a reverse lookup asks PTR alone.
-inline constexpr std::size_t kMaxQueries = 3;
+// A forward lookup asks A, MX and AAAA; a reverse lookup asks PTR alone;
+// querka-cli may ask up to 16 types of its own.
+inline constexpr std::size_t kMaxQueries = 16;
 
 // One query of the lookup: the message as sent and its own reply.
 struct QueryRecord {
@@ -74,6 +75,11 @@ struct LookupStateRecord {
     std::atomic<bool> LookupInProgress{false};
     std::array<char, kFieldTextSize> DomainText{};  // as sent: A-labels, or the reverse name of an address
     bool Reverse = false;  // the Domain text was an address: a PTR query for its reverse name
+    // The types were asked by the user (querka-cli -t): every query's reply
+    // is read and shown, whatever its response code, and an error code to
+    // the first no longer ends the exchange. The first still decides the
+    // outcome.
+    bool TypesAsked = false;
     QueryName EncodedName{};
     // Set by the Lookup command before each lookup. Zero until then, like
     // every member: the process-wide state is all zero at start and so takes

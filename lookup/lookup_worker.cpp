@@ -78,15 +78,18 @@ QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint
 
 // Shows each reply that may be shown and has not been: the first query's
 // before all others, the others behind it in their order. Nothing is shown
-// before the first query's reply, nor once it was an error code.
+// before the first query's reply, nor once it was an error code. When the
+// user asked the types, every reply is shown as it comes, error or not.
 void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
     const QueryRecord& first = state.Queries[0];
-    if (first.Outcome != QueryOutcome::Reply) return;
+    if (!state.TypesAsked && first.Outcome != QueryOutcome::Reply) return;
     for (QueryRecord& query : PlannedQueries(state)) {
         if (!IsAnswered(query) || query.Handled) continue;
         query.Handled = true;
         // An error code to any but the first query passes silently.
-        if (query.Outcome == QueryOutcome::Reply) ShowReply(panel, state.ServerAddress, ReplyOf(query), query.Type);
+        if (query.Outcome == QueryOutcome::Reply || state.TypesAsked) {
+            ShowReply(panel, state.ServerAddress, ReplyOf(query), query.Type);
+        }
     }
 }
 
@@ -247,8 +250,10 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         lastReply = query->Milliseconds;
         ++answered;
         replyTaken();
-        // An error code to the first query ends the lookup.
-        if (state.Queries[0].Outcome == QueryOutcome::Error) {
+        // An error code to the first query ends the lookup, or when the
+        // user asked the types, decides it once every reply is in.
+        if (state.Queries[0].Outcome == QueryOutcome::Error &&
+            (!state.TypesAsked || answered == queries.size())) {
             end = ExchangeEnd::ErrorAnswered;
             break;
         }
@@ -295,7 +300,8 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     const QueryRecord& first = state.Queries[0];
     // Once the first reply has been shown, that stays the outcome, whatever
     // becomes of the other queries.
-    const LookupOutcome shown = first.Handled ? LookupOutcome::ReplyRead : LookupOutcome::NoReply;
+    const LookupOutcome shown = first.Handled && first.Outcome == QueryOutcome::Reply ? LookupOutcome::ReplyRead
+                                                                                        : LookupOutcome::NoReply;
     switch (end) {
     case ExchangeEnd::AllAnswered: {
         char status[kStatusTextSize];

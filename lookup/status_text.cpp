@@ -53,37 +53,41 @@ std::size_t UsingServerText(const char* server, char* out, std::size_t capacity)
     return Written(std::snprintf(out, capacity, "Using DNS Server %s", server), capacity);
 }
 
+std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    char came[kMnemonicTextSize];
+    switch (query.Outcome) {
+    case QueryOutcome::NotSent: std::snprintf(came, sizeof came, "not sent"); break;
+    case QueryOutcome::NoReply: std::snprintf(came, sizeof came, "no reply"); break;
+    case QueryOutcome::Reply:
+    case QueryOutcome::Error: ResponseCodeText(query.ResponseCode, came, sizeof came); break;
+    }
+    char type[kMnemonicTextSize];
+    TypeText(query.Type, type, sizeof type);
+    std::size_t used = Written(std::snprintf(out, capacity, "%s: %s", type, came), capacity);
+    if (IsAnswered(query)) {
+        used += Written(std::snprintf(out + used, capacity - used, " in %lld ms",
+                                      static_cast<long long>(query.Milliseconds)),
+                        capacity - used);
+    }
+    if (query.Sends > 1) {
+        used += Written(std::snprintf(out + used, capacity - used, ", sent %u times", static_cast<unsigned>(query.Sends)),
+                        capacity - used);
+    }
+    if (query.Tcp) used += Written(std::snprintf(out + used, capacity - used, ", TCP"), capacity - used);
+    return used;
+}
+
 std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     out[0] = '\0';
     std::size_t length = 0;
     const std::span<const QueryRecord> queries = PlannedQueries(state);
     for (std::size_t i = 0; i < queries.size(); ++i) {
-        const QueryRecord& query = queries[i];
-        char came[32];
-        switch (query.Outcome) {
-        case QueryOutcome::NotSent: std::snprintf(came, sizeof came, "not sent"); break;
-        case QueryOutcome::NoReply: std::snprintf(came, sizeof came, "no reply"); break;
-        case QueryOutcome::Reply:
-        case QueryOutcome::Error: ResponseCodeText(query.ResponseCode, came, sizeof came); break;
-        }
-        char type[kMnemonicTextSize];
-        TypeText(query.Type, type, sizeof type);
-        char line[64];
-        std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n", type, came),
-                                   sizeof line);
-        if (IsAnswered(query)) {
-            used += Written(std::snprintf(line + used, sizeof line - used, " in %lld ms",
-                                          static_cast<long long>(query.Milliseconds)),
-                            sizeof line - used);
-        }
-        if (query.Sends > 1) {
-            used += Written(std::snprintf(line + used, sizeof line - used, ", sent %u times",
-                                          static_cast<unsigned>(query.Sends)),
-                            sizeof line - used);
-        }
-        if (query.Tcp) used += Written(std::snprintf(line + used, sizeof line - used, ", TCP"), sizeof line - used);
-        length += Written(std::snprintf(out + length, capacity - length, "%s", line), capacity - length);
+        char line[kQueryReportLineSize];
+        QueryReportLine(queries[i], line, sizeof line);
+        length += Written(std::snprintf(out + length, capacity - length, "%s%s", i == 0 ? "" : "\r\n", line),
+                          capacity - length);
     }
     return length;
 }

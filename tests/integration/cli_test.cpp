@@ -166,7 +166,7 @@ using Json = nlohmann::json;
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
-const std::string kUsageText = "Usage: querka-cli DOMAIN [SERVER]\n";
+const std::string kUsageText = "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
@@ -460,9 +460,7 @@ Json ParseDocument(const std::string& out) {
          [&](const Json& v) {
              return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
                         const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
-                        return q.is_object() && q.size() == 6 &&
-                               (q.value("type", "") == "A" || q.value("type", "") == "MX" ||
-                                q.value("type", "") == "AAAA" || q.value("type", "") == "PTR") &&
+                        return q.is_object() && q.size() == 6 && q.contains("type") && q["type"].is_string() &&
                                (answered || q.value("outcome", "") == "no-reply" ||
                                 q.value("outcome", "") == "not-sent") &&
                                q.contains("rcode") && (answered ? q["rcode"].is_string() : q["rcode"].is_null()) &&
@@ -470,6 +468,17 @@ Json ParseDocument(const std::string& out) {
                                q.contains("sends") && isCount(q["sends"]) &&
                                (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
                                q["tcp"].is_boolean();
+                    });
+         }},
+        {"records",
+         [&](const Json& v) {
+             return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& r) {
+                        const std::string section = r.value("section", "");
+                        return r.is_object() && r.size() == 7 && isString(r.value("query", Json())) &&
+                               (section == "answer" || section == "authority" || section == "additional") &&
+                               r.value("name", "").ends_with(".") && isString(r.value("type", Json())) &&
+                               isString(r.value("class", Json())) && isCount(r.value("ttl", Json())) &&
+                               isString(r.value("data", Json()));
                     });
          }},
         {"messages",

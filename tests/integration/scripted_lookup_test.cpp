@@ -491,13 +491,13 @@ TEST(ScriptedLookup, CommandWhileALookupRuns) {
     SerialPanel panel;
     panel.DomainInput = "querka.test";
     panel.ServerInput = kScriptedAddress;
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread, {}});
     ASSERT_TRUE(state.LookupInProgress.load());
 
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread, {}});
     EXPECT_EQ(panel.StatusNow(), "Request in Progress");
     panel.DomainInput = "";
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread, {}});
     EXPECT_EQ(panel.StatusNow(), "Please select a domain");
 
     ASSERT_TRUE(WaitForEnd(state));

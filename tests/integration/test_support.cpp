@@ -117,7 +117,7 @@ void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& do
                const std::string& server, TimeLimit limit) {
     panel.DomainInput = domain;
     panel.ServerInput = server;
-    LookupCommand(state, panel, {limit, StartWorkerThread});
+    LookupCommand(state, panel, {limit, StartWorkerThread, {}});
     ASSERT_TRUE(WaitForEnd(state)) << "the lookup did not end";
     EXPECT_EQ(net::OpenSocketCount(), 0) << "the worker left its socket open";
 }

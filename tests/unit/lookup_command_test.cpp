@@ -58,7 +58,7 @@ protected:
         panel.DomainInput = "example.com";
         panel.ServerInput = "192.0.2.53";
     }
-    void Run(WorkerStarter start) { LookupCommand(state, panel, {TimeLimit{0, 50000}, start}); }
+    void Run(WorkerStarter start) { LookupCommand(state, panel, {TimeLimit{0, 50000}, start, {}}); }
 
     LookupStateRecord state;
     TextPanel panel;
