@@ -47,9 +47,8 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
         QueryRecord& query = state.Queries[i];
         query.Type = i < state.QueryCount ? types[i] : 0;
         query.Query = {};
-        // Only a planned query's buffer is cleared: the others are not read.
-        if (i < state.QueryCount) query.Reply.fill(0);
-        query.ReplyLength = 0;
+        query.Reply.clear();
+        query.Reply.shrink_to_fit();
         query.Outcome = QueryOutcome::NotSent;
         query.ResponseCode = 0;
         query.Sends = 0;

@@ -4,7 +4,7 @@
 
 namespace querka {
 
-LookupStateRecord LookupState;
+LookupStateRecord& LookupState = *new LookupStateRecord();
 
 std::span<QueryRecord> PlannedQueries(LookupStateRecord& state) {
     return std::span(state.Queries).first(std::min(state.QueryCount, kMaxQueries));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "dns/query.h"
 #include "dns/wire.h"
@@ -17,8 +18,9 @@ namespace querka {
 // 255 characters and the zero.
 inline constexpr std::size_t kFieldTextSize = 256;
 
-// A reply from offset 0, every byte behind it zero: room for the largest
-// message, as TCP may bring it.
+// Room for the largest message, as TCP may bring it: how the reader's tests,
+// fuzz target and benchmark hold a reply, from offset 0 with other bytes
+// behind it.
 using PacketBuffer = std::array<std::uint8_t, kMaxMessageSize>;
 
 // The lookup's deadline, counted from its first send: seconds and
@@ -53,8 +55,9 @@ inline constexpr std::size_t kMaxQueries = 16;
 struct QueryRecord {
     std::uint16_t Type = 0;
     QueryFrame Query{};             // with its ID; each send repeats these bytes
-    PacketBuffer Reply{};           // the reply taken, over UDP or TCP
-    std::size_t ReplyLength = 0;    // bytes of it (<= kMaxMessageSize)
+    // The reply taken, over UDP or TCP: as many bytes as it has, so that a
+    // lookup's buffers grow with what comes rather than with what may.
+    std::vector<std::uint8_t> Reply;
     QueryOutcome Outcome = QueryOutcome::NotSent;
     std::uint8_t ResponseCode = 0;  // with Reply or Error
     std::uint8_t Sends = 0;         // datagrams sent
@@ -81,10 +84,7 @@ struct LookupStateRecord {
     // outcome.
     bool TypesAsked = false;
     QueryName EncodedName{};
-    // Set by the Lookup command before each lookup. Zero until then, like
-    // every member: the process-wide state is all zero at start and so takes
-    // no room in the program file (its reply buffers alone take 64 KiB each). A
-    // member whose default is not zero would put all of it there.
+    // Set by the Lookup command before each lookup; zero until then.
     TimeLimit LookupDeadline{0, 0};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
     // The queries of this lookup, Queries[0] first: its reply decides
@@ -107,7 +107,8 @@ std::span<const QueryRecord> PlannedQueries(const LookupStateRecord& state);
 // Whether any query of the lookup went out.
 bool AnyQuerySent(const LookupStateRecord& state);
 
-// The process-wide instance used by the program.
-extern LookupStateRecord LookupState;
+// The process-wide instance used by the program. It is never destroyed: the
+// program may end while a worker still runs on it.
+extern LookupStateRecord& LookupState;
 
 }  // namespace querka

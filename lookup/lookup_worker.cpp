@@ -7,6 +7,8 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "dns/query.h"
 #include "lookup/show_reply.h"
@@ -51,9 +53,7 @@ std::int64_t MillisecondsBetween(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
 }
 
-std::span<const std::uint8_t> ReplyOf(const QueryRecord& query) {
-    return {query.Reply.data(), std::min(query.ReplyLength, kMaxMessageSize)};
-}
+std::span<const std::uint8_t> ReplyOf(const QueryRecord& query) { return query.Reply; }
 
 // A send that fails is not reported at once: the query waits for its next
 // send or the deadline, as for a datagram lost on the way.
@@ -99,43 +99,29 @@ void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
 // before `deadline`; sets query.Tcp. When anything goes wrong the truncated
 // datagram stays in query.Reply: either way it holds a reply to read.
 void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline) {
-    std::array<std::uint8_t, kDatagramSize> truncated;
-    const std::size_t truncatedLength = std::min(query.ReplyLength, kDatagramSize);
-    std::copy_n(query.Reply.begin(), truncatedLength, truncated.begin());
-
     // The same question with a fresh ID.
     QueryFrame asked = query.Query;
     SetQueryId(asked, RandomQueryId());
     const std::span<const std::uint8_t> framed = asked.Framed();
 
-    std::size_t replyLength = 0;
+    std::vector<std::uint8_t> whole;
     bool answered = false;
     net::Socket socket = net::ConnectTcp(server, kDnsPort, deadline);
     std::uint8_t prefix[kLengthFieldSize];
     if (socket != net::kInvalidSocket &&
         net::SendAll(socket, framed.data(), framed.size(), deadline) == net::Outcome::Ok &&
         net::RecvExactly(socket, prefix, sizeof prefix, deadline) == net::Outcome::Ok) {
-        // Any 16-bit length fits the buffer; a message shorter than a header
-        // is no reply.
-        replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
-        answered = replyLength >= kHeaderSize &&
-                   net::RecvExactly(socket, query.Reply.data(), replyLength, deadline) == net::Outcome::Ok &&
-                   IsReplyTo(asked.Message(), std::span(query.Reply.data(), replyLength), server, server,
-                             kDnsPort);
+        // The buffer takes what the length field says, at most 64 KiB; a
+        // message shorter than a header is no reply.
+        whole.resize(std::size_t{prefix[0]} << 8 | prefix[1]);
+        answered = whole.size() >= kHeaderSize &&
+                   net::RecvExactly(socket, whole.data(), whole.size(), deadline) == net::Outcome::Ok &&
+                   IsReplyTo(asked.Message(), whole, server, server, kDnsPort);
     }
     net::Close(socket);
     if (answered) {
-        // Behind the reply, nothing of the truncated datagram.
-        if (replyLength < truncatedLength) {
-            std::fill(query.Reply.begin() + static_cast<std::ptrdiff_t>(replyLength),
-                      query.Reply.begin() + static_cast<std::ptrdiff_t>(truncatedLength), std::uint8_t{0});
-        }
-        query.ReplyLength = replyLength;
+        query.Reply = std::move(whole);
         query.Tcp = true;
-    } else {
-        std::fill_n(query.Reply.begin(), std::max(replyLength, truncatedLength), std::uint8_t{0});
-        std::copy_n(truncated.begin(), truncatedLength, query.Reply.begin());
-        query.ReplyLength = truncatedLength;
     }
 }
 
@@ -233,8 +219,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         // A forgery, a stray, or a second reply to an answered query.
         if (query == nullptr || IsAnswered(*query)) continue;
 
-        std::copy(bytes.begin(), bytes.end(), query->Reply.begin());
-        query->ReplyLength = bytes.size();
+        query->Reply.assign(bytes.begin(), bytes.end());
         MessageHeader header;
         MessageCursor(ReplyOf(*query)).ReadHeader(header);
         // A reply that did not fit comes again whole over TCP, or failing

@@ -326,7 +326,7 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
         Lookup lookup(server);
         EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
-        EXPECT_EQ(lookup.state.Queries[0].ReplyLength, row.replyLength);
+        EXPECT_EQ(lookup.state.Queries[0].Reply.size(), row.replyLength);
     }
 }
 

@@ -10,7 +10,7 @@ TEST(LookupState, StartsIdleAndZero) {
     EXPECT_EQ(querka::LookupState.LookupDeadline.Microseconds, 0);
     EXPECT_EQ(querka::LookupState.QueryCount, 0u);
     for (const querka::QueryRecord& query : querka::LookupState.Queries) {
-        EXPECT_EQ(query.ReplyLength, 0u);
+        EXPECT_TRUE(query.Reply.empty());
         EXPECT_EQ(query.Outcome, querka::QueryOutcome::NotSent);
     }
 }

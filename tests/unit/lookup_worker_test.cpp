@@ -205,7 +205,7 @@ TEST(ExchangeQueries, SocketThatCannotBeReadFailsTheExchange) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     for (std::size_t i = 0; i < state.QueryCount; ++i) {
         EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::NoReply);
-        EXPECT_EQ(state.Queries[i].ReplyLength, 0u);
+        EXPECT_TRUE(state.Queries[i].Reply.empty());
     }
     EXPECT_EQ(panel.Status, "");
     EXPECT_EQ(panel.IpAddresses, "");
