@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory>
+#include <vector>
 #include <span>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "cli/compare.h"
 #include "cli/json_output.h"
 #include "cli/querka_cli.h"
 #include "dns/mnemonic.h"
@@ -19,18 +22,20 @@
 #include "lookup/status_text.h"
 #include "net/net.h"
 #include "system/system_dns.h"
+#include "system/thread.h"
 #include "lookup/text_panel.h"
 #include "text/text.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]\n"
+    "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]...\n"
     "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
     "written @SERVER; by default the system's first DNS server) for the addresses\n"
     "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
     "another script (UTF-8) is asked for in its A-label form (xn--...); a DOMAIN\n"
-    "that is an IPv4 or IPv6 address is asked for its host names (PTR).\n"
+    "that is an IPv4 or IPv6 address is asked for its host names (PTR). Up to 16\n"
+    "SERVERs are asked at once, each printed in turn, and their answers compared.\n"
     "  -t, --type TYPE  ask for records of TYPE instead (a name such as TXT, CAA,\n"
     "              HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
     "              as a zone file writes it; up to 16 times, one query each\n"
@@ -44,14 +49,30 @@ constexpr const char* kUsage =
     "     or DOMAIN is empty or not a name DNS can carry\n"
     "  2  usage: an unknown option, no DOMAIN or too many arguments\n"
     "  3  no reply or a network failure: the server was silent, refused or\n"
-    "     unreachable, its name was not found, or no server is known\n";
+    "     unreachable, its name was not found, or no server is known\n"
+    "  4  several servers all answered, and their answers differ\n"
+    "With several servers: 0 when all answered alike, 4 when they differ, else\n"
+    "the worst of the servers' own statuses.\n";
 
 enum ExitStatus : int {
     kExitReplyRead = 0,
     kExitAnsweredError = 1,
     kExitUsage = 2,
     kExitNoReply = 3,
+    kExitAnswersDiffer = 4,
 };
+
+// The most servers one run asks.
+constexpr std::size_t kMaxServers = 16;
+
+std::string Joined(const std::vector<std::string>& texts, const char* separator) {
+    std::string out;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i != 0) out += separator;
+        out += texts[i];
+    }
+    return out;
+}
 
 // The panel of the console: the text panel, with each message box written to
 // standard error as it comes, and each finding kept for the JSON document.
@@ -71,8 +92,11 @@ public:
         Kept = {};
         TextPanel::ClearResults();
     }
+    // The server named in front of each message, when the run asks several.
+    std::string MessagePrefix;
+
     void ShowMessage(const char* text, const char* caption) override {
-        std::fprintf(stderr, "%s: %s\n", caption, text);
+        std::fprintf(stderr, "%s%s: %s\n", MessagePrefix.c_str(), caption, text);
         TextPanel::ShowMessage(text, caption);
     }
 };
@@ -122,8 +146,7 @@ void WriteOut(const std::string& out) {
     std::fflush(stdout);
 }
 
-void PrintResults(const ConsolePanel& panel) {
-    std::string out;
+void AppendResults(std::string& out, const ConsolePanel& panel) {
     out += "Status: " + panel.Status + "\n";
     out += "Expires: " + panel.Expires + "\n";
     out += "NS Admin: " + panel.NsAdmin + "\n";
@@ -131,7 +154,6 @@ void PrintResults(const ConsolePanel& panel) {
     AppendSection(out, "MX Servers", panel, querka::MxServersList);
     AppendSection(out, "Alias Names", panel, querka::AliasNamesList);
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
-    WriteOut(out);
 }
 
 // One record on one line, as a zone file writes it.
@@ -146,8 +168,7 @@ void AppendRecord(std::string& out, const querka::cli::FoundResults::Record& rec
 // The lookup of the types the user asked: each query's line and its answer
 // records, or for a reply without answers the SOA of its authority section
 // (which carries the negative TTL), then the Status line.
-void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& state) {
-    std::string out;
+void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
     for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
         char line[querka::kQueryReportLineSize];
         querka::QueryReportLine(query, line, sizeof line);
@@ -174,7 +195,6 @@ void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& st
         }
     }
     out += "Status: " + panel.Status + "\n";
-    WriteOut(out);
 }
 
 // The Domain text as the Lookup command reads it: the field, blanks trimmed.
@@ -184,30 +204,165 @@ std::string DomainAsRead(ConsolePanel& panel) {
     return std::string(querka::TrimBlanks(std::string_view(input.data(), length)));
 }
 
-// The JSON document of the lookup. A lookup that never started (no server
-// known, or a domain refused) has no server address; a reply read answered
-// the address query with NOERROR.
-void PrintJson(ConsolePanel& panel, const querka::LookupStateRecord& state) {
+// One lookup of the run: one server, its panel and its state.
+struct ServerRun : querka::ThreadStart {
+    std::string Server;  // as given; empty for the system's
+    ConsolePanel Panel;
+    querka::LookupStateRecord* State = nullptr;
+    std::unique_ptr<querka::LookupStateRecord> OwnState;  // when the run asks several servers
+    querka::LookupOptions Options;
+    std::string Domain;  // the Domain text as the Lookup command read it
+
+    int ExitStatus() const { return RowOf(State->Outcome).exitStatus; }
+};
+
+void RunLookup(querka::ThreadStart* start) {
+    auto* run = static_cast<ServerRun*>(start);
+    querka::LookupCommand(*run->State, run->Panel, run->Options);
+    run->Domain = DomainAsRead(run->Panel);
+}
+
+// The lookup as the JSON document tells it. A lookup that never started (no
+// server known, or a domain refused) has no server address; a reply read
+// answered the first query with NOERROR.
+void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
+    const querka::LookupStateRecord& state = *run.State;
     querka::cli::JsonLookup lookup;
-    const std::string domain = DomainAsRead(panel);
-    lookup.Domain = domain;
+    lookup.Domain = run.Domain;
     lookup.Server = state.ServerAddress;
-    lookup.Status = panel.Status;
+    lookup.Status = run.Panel.Status;
     lookup.Outcome = RowOf(state.Outcome).json;
     if (state.Outcome == querka::LookupOutcome::ReplyRead) lookup.ResponseCode = 0;
     if (state.Outcome == querka::LookupOutcome::ErrorAnswered) lookup.ResponseCode = state.ResponseCode;
     if (querka::AnyQuerySent(state)) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
     lookup.Queries = querka::PlannedQueries(state);
     if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
-    WriteOut(querka::cli::JsonDocument(lookup, panel.Kept, panel.Messages));
+    querka::cli::WriteLookup(json, lookup, run.Panel.Kept, run.Panel.Messages);
+}
+
+// The lookup's text: what the window would show, or with types asked each
+// query's records.
+void AppendLookupText(std::string& out, const ServerRun& run) {
+    if (run.Options.Types.empty()) {
+        AppendResults(out, run.Panel);
+    } else {
+        AppendRecords(out, run.Panel, *run.State);
+    }
+}
+
+// On standard error, the response code of a lookup whose server answered
+// with an error, naming the server when the run asks several.
+void ReportErrorAnswer(const ServerRun& run, bool several) {
+    if (run.State->Outcome != querka::LookupOutcome::ErrorAnswered) return;
+    char code[querka::kMnemonicTextSize];
+    querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
+    if (several) {
+        std::fprintf(stderr, "querka-cli: %s answered %s\n", run.Server.c_str(), code);
+    } else {
+        std::fprintf(stderr, "querka-cli: the server answered %s\n", code);
+    }
+}
+
+// Several servers asked at once, each lookup on a thread of its own, then
+// one block per server in the order given and what their answers say
+// together.
+int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
+    std::vector<querka::ThreadStart*> starts;
+    for (auto& run : runs) starts.push_back(run.get());
+    querka::RunThreadsTogether(starts.data(), starts.size());
+
+    std::vector<querka::cli::ServerAnswers> answers;
+    bool allRead = true;
+    int worst = kExitReplyRead;
+    for (const auto& run : runs) {
+        const querka::LookupOutcome outcome = run->State->Outcome;
+        const bool answered = outcome == querka::LookupOutcome::ReplyRead || outcome == querka::LookupOutcome::ErrorAnswered;
+        answers.push_back({run->Server, answered, &run->Panel, &run->Panel.Kept});
+        allRead = allRead && run->ExitStatus() == kExitReplyRead;
+        worst = std::max(worst, run->ExitStatus());
+    }
+    const std::size_t compared = static_cast<std::size_t>(
+        std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.Answered; }));
+    const std::vector<querka::cli::Difference> differences =
+        querka::cli::CompareAnswers(answers, runs.front()->Options.Types);
+
+    if (json) {
+        querka::cli::JsonWriter out;
+        out.BeginObject();
+        out.Key("servers");
+        out.BeginArray();
+        for (const auto& run : runs) WriteJsonLookup(out, *run);
+        out.EndArray();
+        out.Key("agree");
+        if (compared < 2) {
+            out.Null();
+        } else {
+            out.Bool(differences.empty());
+        }
+        out.Key("differences");
+        out.BeginArray();
+        for (const auto& difference : differences) {
+            out.BeginObject();
+            out.Key("field");
+            out.String(difference.Field);
+            out.Key("values");
+            out.BeginArray();
+            for (const auto& group : difference.Groups) {
+                out.BeginObject();
+                out.Key("servers");
+                out.Strings(group.Servers);
+                out.Key("values");
+                out.Strings(group.Values);
+                out.EndObject();
+            }
+            out.EndArray();
+            out.EndObject();
+        }
+        out.EndArray();
+        out.EndObject();
+        WriteOut(out.Text() + "\n");
+    } else {
+        std::string out;
+        for (const auto& run : runs) {
+            out += "Server: " + run->Server + "\n";
+            AppendLookupText(out, *run);
+            out += '\n';
+        }
+        if (compared < 2) {
+            out += "Answers not compared: fewer than two servers answered\n";
+        } else if (differences.empty()) {
+            out += "Answers agree\n";
+        } else {
+            out += "Answers differ:\n";
+            for (const auto& difference : differences) {
+                out += "  " + difference.Heading + ":";
+                for (std::size_t g = 0; g < difference.Groups.size(); ++g) {
+                    const auto& group = difference.Groups[g];
+                    out += g == 0 ? " " : "; ";
+                    out += group.Values.empty() ? "(none)" : Joined(group.Values, ", ");
+                    out += " from " + Joined(group.Servers, ", ");
+                }
+                out += '\n';
+            }
+        }
+        std::vector<std::string> silent;
+        for (const auto& a : answers) {
+            if (!a.Answered) silent.push_back(a.Server);
+        }
+        if (!silent.empty()) out += "No reply from " + Joined(silent, ", ") + "\n";
+        WriteOut(out);
+    }
+    for (const auto& run : runs) ReportErrorAnswer(*run, true);
+    if (allRead) return differences.empty() ? kExitReplyRead : kExitAnswersDiffer;
+    return worst;
 }
 
 }  // namespace
 
 int Run(int argc, char** argv) {
-    // Operands: the domain and the server. "--" ends the options.
+    // Operands: the domain and the servers. "--" ends the options.
     const char* domain = nullptr;
-    const char* server = nullptr;
+    std::vector<const char*> servers;
     bool optionsEnd = false;
     bool json = false;
     std::array<std::uint16_t, querka::kMaxQueries> types{};
@@ -234,59 +389,79 @@ int Run(int argc, char** argv) {
             }
         } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option " + std::string(arg));
-        } else if (!optionsEnd && arg.size() > 1 && arg.front() == '@') {
-            // The server as dig's users type it, before or after DOMAIN.
-            if (server != nullptr) return UsageError("unexpected argument " + std::string(arg));
-            server = argv[i] + 1;
-        } else if (domain == nullptr) {
+        } else if (domain == nullptr && !(!optionsEnd && arg.size() > 1 && arg.front() == '@')) {
             domain = argv[i];
-        } else if (server == nullptr) {
-            server = argv[i];
+        } else if (servers.size() == kMaxServers) {
+            return UsageError("more than 16 servers");
         } else {
-            return UsageError("unexpected argument " + std::string(arg));
+            // A server, also as dig's users type it: @192.0.2.53.
+            servers.push_back(!optionsEnd && arg.size() > 1 && arg.front() == '@' ? argv[i] + 1 : argv[i]);
         }
     }
     if (domain == nullptr) return UsageError("no DOMAIN given");
 
     // Before the system's server is read: on Windows its text comes from Winsock.
     querka::net::Startup();
-    ConsolePanel panel;
-    panel.DomainInput = domain;
-    // The one lookup of the program: no server address until its worker has one.
-    querka::LookupStateRecord& state = querka::LookupState;
-    state.ServerAddress = {};
-    if (server != nullptr) {
-        panel.ServerInput = server;
+    std::vector<std::unique_ptr<ServerRun>> runs;
+    for (std::size_t i = 0; i < std::max<std::size_t>(servers.size(), 1); ++i) {
+        auto run = std::make_unique<ServerRun>();
+        run->Entry = RunLookup;
+        run->Panel.DomainInput = domain;
+        run->Options.StartWorker = RunWorkerHere;
+        run->Options.Types = std::span(types.data(), typeCount);
+        if (servers.size() > 1) {
+            run->OwnState = std::make_unique<querka::LookupStateRecord>();
+            run->State = run->OwnState.get();
+        } else {
+            // The one lookup of the program: no server address until its worker has one.
+            run->State = &querka::LookupState;
+            run->State->ServerAddress = {};
+        }
+        if (!servers.empty()) run->Server = servers[i];
+        runs.push_back(std::move(run));
+    }
+    if (runs.size() > 1) {
+        for (auto& run : runs) {
+            run->Panel.ServerInput = run->Server;
+            run->Panel.MessagePrefix = run->Server + ": ";
+        }
+        const int status = RunSeveral(runs, json);
+        querka::net::Cleanup();
+        return status;
+    }
+
+    ServerRun& run = *runs.front();
+    if (!servers.empty()) {
+        run.Panel.ServerInput = run.Server;
     } else {
         std::array<char, querka::kFieldTextSize> systemServer{};
         querka::ReadSystemNameServer(systemServer.data(), systemServer.size());
-        panel.ServerInput = systemServer.data();
-        if (panel.ServerInput.empty()) {
+        run.Panel.ServerInput = systemServer.data();
+        if (run.Panel.ServerInput.empty()) {
             std::fputs(kNoServerMessage, stderr);
             querka::net::Cleanup();
-            state.Outcome = querka::LookupOutcome::NoReply;
-            if (json) PrintJson(panel, state);
-            return RowOf(state.Outcome).exitStatus;
+            run.State->Outcome = querka::LookupOutcome::NoReply;
+            run.Domain = DomainAsRead(run.Panel);
+            if (json) {
+                querka::cli::JsonWriter out;
+                WriteJsonLookup(out, run);
+                WriteOut(out.Text() + "\n");
+            }
+            return run.ExitStatus();
         }
     }
-
-    querka::LookupOptions options;
-    options.StartWorker = RunWorkerHere;
-    options.Types = std::span(types.data(), typeCount);
-    querka::LookupCommand(state, panel, options);
+    RunLookup(&run);
     querka::net::Cleanup();
 
+    std::string out;
     if (json) {
-        PrintJson(panel, state);
-    } else if (typeCount > 0) {
-        PrintRecords(panel, state);
+        querka::cli::JsonWriter document;
+        WriteJsonLookup(document, run);
+        out = document.Text() + "\n";
     } else {
-        PrintResults(panel);
+        AppendLookupText(out, run);
     }
-    if (state.Outcome == querka::LookupOutcome::ErrorAnswered) {
-        char code[querka::kMnemonicTextSize];
-        querka::ResponseCodeText(state.ResponseCode, code, sizeof code);
-        std::fprintf(stderr, "querka-cli: the server answered %s\n", code);
-    }
-    return RowOf(state.Outcome).exitStatus;
+    WriteOut(out);
+    ReportErrorAnswer(run, false);
+    return run.ExitStatus();
 }

@@ -1,5 +1,8 @@
-// A thread that nothing waits for (thread_win.cpp, thread_posix.cpp).
+// Threads: one that nothing waits for, and several that are waited for
+// together (thread_win.cpp, thread_posix.cpp).
 #pragma once
+
+#include <cstddef>
 
 namespace querka {
 
@@ -14,5 +17,10 @@ struct ThreadStart {
 // no thread could be started (Entry then never runs, and `start` stays the
 // caller's).
 bool StartDetachedThread(ThreadStart* start);
+
+// Runs each of `starts` on a thread of its own, all at once, and returns when
+// every one has ended. A start whose thread cannot be had runs on the
+// calling thread instead, after the others have started.
+void RunThreadsTogether(ThreadStart* const* starts, std::size_t count);
 
 }  // namespace querka

@@ -1,7 +1,9 @@
-// The worker's thread outside Windows: a detached POSIX thread.
+// Threads outside Windows: POSIX threads, detached or joined.
 #include <pthread.h>
 
 #include "system/thread.h"
+
+#include <vector>
 
 namespace querka {
 
@@ -23,6 +25,19 @@ bool StartDetachedThread(ThreadStart* start) {
     const int error = pthread_create(&thread, &attributes, ThreadEntry, start);
     pthread_attr_destroy(&attributes);
     return error == 0;
+}
+
+void RunThreadsTogether(ThreadStart* const* starts, std::size_t count) {
+    std::vector<pthread_t> threads(count);
+    std::vector<bool> started(count, false);
+    for (std::size_t i = 0; i < count; ++i) started[i] = pthread_create(&threads[i], nullptr, ThreadEntry, starts[i]) == 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (started[i]) {
+            pthread_join(threads[i], nullptr);
+        } else {
+            starts[i]->Entry(starts[i]);
+        }
+    }
 }
 
 }  // namespace querka

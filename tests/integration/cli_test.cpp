@@ -166,7 +166,7 @@ using Json = nlohmann::json;
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
-const std::string kUsageText = "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]\n";
+const std::string kUsageText = "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]...\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
@@ -362,11 +362,12 @@ TEST(QuerkaCli, Usage) {
         {{}, "no DOMAIN given"},
         {{"-x", "querka.test"}, "unknown option -x"},
         {{"querka.test", "--server"}, "unknown option --server"},
-        {{"querka.test", "127.53.0.1", "extra"}, "unexpected argument extra"},
+        {{"querka.test", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"},
+         "more than 16 servers"},
         // With --json too, usage errors are text on stderr alone.
         {{"--json"}, "no DOMAIN given"},
         {{"--json", "querka.test", "--jsonx"}, "unknown option --jsonx"},
-        {{"querka.test", "127.53.0.1", "--", "--json"}, "unexpected argument --json"},
+        {{"@127.53.0.1"}, "no DOMAIN given"},
     };
     for (const auto& [arguments, reason] : errors) {
         SCOPED_TRACE(reason);
