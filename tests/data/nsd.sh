@@ -5,12 +5,13 @@
 # tests and the end-to-end harness start their test server with it; they wait
 # for its answers themselves.
 # Usage: nsd.sh ADDRESS[,ADDRESS...] FOLDER [NSD]
+# QUERKA_ZONES names another folder of zone files to serve instead.
 # NSD drops to no user (a user namespace may have none to drop to).
 set -eu
 address="$1"
 folder="$2"
 nsd="${3:-$(command -v nsd || echo /usr/sbin/nsd)}"
-zones="$(cd "$(dirname "$0")/zones" && pwd)"
+zones="$(cd "${QUERKA_ZONES:-$(dirname "$0")/zones}" && pwd)"
 mkdir -p "$folder"
 {
   cat <<CONF

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -738,6 +740,159 @@ TEST(QuerkaCliJson, NoServerConfigured) {
     EXPECT_EQ(TextOf(doc), NoResults(""));
     ExpectValues(doc, {{"domain", "querka.test"}, {"server", nullptr}, {"outcome", "no-reply"},
                        {"rcode", nullptr}, {"messages", Json::array()}});
+}
+
+// --- Several servers --------------------------------------------------------
+
+// A folder of the test zones in which querka.test's zone file is rewritten
+// line by line by `edit`; removed with the object.
+class EditedZones {
+public:
+    explicit EditedZones(const std::function<std::string(const std::string&)>& edit) {
+        char folder[] = "/tmp/querka-zones-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        folder_ = folder;
+        const std::filesystem::path source = std::filesystem::path(QK_NSD_SCRIPT).parent_path() / "zones";
+        for (const auto& zone : std::filesystem::directory_iterator(source)) {
+            std::ifstream in(zone.path());
+            std::ofstream out(folder_ + "/" + zone.path().filename().string());
+            const bool edited = zone.path().filename() == "querka.test.zone";
+            for (std::string line; std::getline(in, line);) out << (edited ? edit(line) : line) << "\n";
+        }
+    }
+    ~EditedZones() {
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// The zone with one address and one mail exchanger of querka.test changed,
+// and the zone with its addresses and mail exchangers in another order.
+std::string OneAddressOneMxChanged(const std::string& line) {
+    if (line.find("192.0.2.12") != std::string::npos) return std::regex_replace(line, std::regex("192\\.0\\.2\\.12"), "192.0.2.99");
+    if (line.starts_with("@       IN MX   20 mail2")) return "@       IN MX   30 mail2";
+    return line;
+}
+
+// Each line of querka.test's own A and MX records waits; the records come
+// back, in reverse order, behind the rest of the zone.
+class Reordered {
+public:
+    std::string operator()(const std::string& line) {
+        if (line.starts_with("@       IN A ") || line.starts_with("@       IN MX ")) {
+            held_->insert(held_->begin(), line);
+            return ";";
+        }
+        if (line.starts_with("mail    IN A")) {  // after the last held line
+            std::string out;
+            for (const std::string& h : *held_) out += h + "\n";
+            return out + line;
+        }
+        return line;
+    }
+
+private:
+    std::shared_ptr<std::vector<std::string>> held_ = std::make_shared<std::vector<std::string>>();
+};
+
+constexpr const char* kOtherNsd = "127.53.0.21";
+constexpr const char* kReorderedNsd = "127.53.0.22";
+
+TEST(QuerkaCliServers, DifferencesAreReportedAndNothingElse) {
+    EditedZones changed(OneAddressOneMxChanged);
+    NsdServer other(kOtherNsd, changed.Folder());
+    ASSERT_TRUE(other.Ready());
+
+    const CliRun run = RunCli({"--json", "querka.test", kNsdAddress, std::string("@") + kOtherNsd});
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    const Json doc = Json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << run.out;
+    EXPECT_EQ(doc["servers"].size(), 2u);
+    EXPECT_EQ(doc["agree"], false);
+    const Json expected = Json::parse(R"json([
+        {"field": "ip_addresses", "values": [
+            {"servers": ["127.53.0.1"], "values": ["192.0.2.10", "192.0.2.11", "192.0.2.12"]},
+            {"servers": ["127.53.0.21"], "values": ["192.0.2.10", "192.0.2.11", "192.0.2.99"]}]},
+        {"field": "mx_servers", "values": [
+            {"servers": ["127.53.0.1"], "values": ["backup.mail.querka.test (Preference 20)",
+                "mail.querka.test (Preference 10)", "mail2.querka.test (Preference 20)"]},
+            {"servers": ["127.53.0.21"], "values": ["backup.mail.querka.test (Preference 20)",
+                "mail.querka.test (Preference 10)", "mail2.querka.test (Preference 30)"]}]}])json");
+    EXPECT_EQ(doc["differences"], expected) << doc["differences"].dump();
+    for (const Json& server : doc["servers"]) EXPECT_EQ(server.value("outcome", ""), "reply");
+
+    // The text: one block per server, then the lines that differ.
+    const CliRun text = RunCli({"querka.test", kNsdAddress, kOtherNsd});
+    EXPECT_EQ(text.exitStatus, 4);
+    EXPECT_TRUE(text.out.starts_with("Server: 127.53.0.1\nStatus: Results From 127.53.0.1 in ")) << text.out;
+    EXPECT_NE(text.out.find("\n\nServer: 127.53.0.21\nStatus: Results From 127.53.0.21 in "), std::string::npos);
+    EXPECT_TRUE(text.out.ends_with(
+        "\nAnswers differ:\n"
+        "  IP Addresses: 192.0.2.10, 192.0.2.11, 192.0.2.12 from 127.53.0.1; "
+        "192.0.2.10, 192.0.2.11, 192.0.2.99 from 127.53.0.21\n"
+        "  MX Servers: backup.mail.querka.test (Preference 20), mail.querka.test (Preference 10), "
+        "mail2.querka.test (Preference 20) from 127.53.0.1; backup.mail.querka.test (Preference 20), "
+        "mail.querka.test (Preference 10), mail2.querka.test (Preference 30) from 127.53.0.21\n"))
+        << text.out;
+
+    // Asked by type, the RDATA sets differ the same way.
+    const CliRun typed = RunCli({"--json", "-t", "A", "-t", "MX", "-t", "NS", "querka.test", kNsdAddress, kOtherNsd});
+    EXPECT_EQ(typed.exitStatus, 4);
+    const Json typedDoc = Json::parse(typed.out, nullptr, false);
+    ASSERT_TRUE(typedDoc.is_object()) << typed.out;
+    std::vector<std::string> fields;
+    for (const Json& d : typedDoc["differences"]) fields.push_back(d.value("field", ""));
+    EXPECT_EQ(fields, (std::vector<std::string>{"A", "MX"}));
+}
+
+// The same zone with its records in another order: the answers agree, on
+// their own and beside a silent server, which costs only its own part.
+TEST(QuerkaCliServers, SameAnswersInAnotherOrderAgree) {
+    EditedZones reordered{Reordered()};
+    NsdServer other(kReorderedNsd, reordered.Folder());
+    ASSERT_TRUE(other.Ready());
+
+    const CliRun run = RunCli({"querka.test", kNsdAddress, kReorderedNsd});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    // The second server does give its records in another order.
+    EXPECT_NE(run.out.find("IP Addresses:\n  192.0.2.12\n  192.0.2.11\n  192.0.2.10\n"), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(run.out.ends_with("\nAnswers agree\n")) << run.out;
+
+    ScriptedServer silent({});
+    ASSERT_TRUE(silent.Ready());
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun three = RunCli({"--json", "querka.test", kNsdAddress, kScriptedAddress, kReorderedNsd});
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(three.exitStatus, 3);
+    // The silent server's deadline, once: not the sum of three lookups.
+    EXPECT_GE(seconds, 20.0);
+    EXPECT_LT(seconds, 35.0);
+    const Json doc = Json::parse(three.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << three.out;
+    EXPECT_EQ(doc["agree"], true);
+    EXPECT_EQ(doc["differences"], Json::array());
+    EXPECT_EQ(doc["servers"][1].value("outcome", ""), "no-reply");
+    EXPECT_GE(doc["servers"][1].value("elapsed_ms", 0), 20000);
+    EXPECT_EQ(doc["servers"][0].value("outcome", ""), "reply");
+}
+
+// A server whose name does not resolve is its own failure: it is named, and
+// the others are compared.
+TEST(QuerkaCliServers, UnresolvableServerName) {
+    const CliRun run = RunCli({"querka.test", kNsdAddress, "nosuch.invalid", "@dns.querka.test"});
+    EXPECT_EQ(run.exitStatus, 3);
+    EXPECT_EQ(run.err, "nosuch.invalid: Connection Problem: Error performing DNS lookup\n");
+    EXPECT_TRUE(run.out.ends_with("\nAnswers agree\nNo reply from nosuch.invalid\n")) << run.out;
+
+    const CliRun alone = RunCli({"--json", "querka.test", "nosuch.invalid", "nosuch2.invalid"});
+    EXPECT_EQ(alone.exitStatus, 3);
+    const Json doc = Json::parse(alone.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << alone.out;
+    EXPECT_TRUE(doc["agree"].is_null());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace querka::test {
 
@@ -43,12 +44,12 @@ int BoundUdp(const char* address, std::uint16_t port) {
     return s;
 }
 
-// True once NSD answers a query for the zone's SOA.
-bool NsdAnswers() {
+// True once NSD at `address` answers a query for the zone's SOA.
+bool NsdAnswers(const char* address) {
     int s = BoundUdp("127.0.0.1", 0);
     if (s < 0) return false;
     const Bytes soa = Cat({Header(0x1234, 0), Question("querka.test", rr::SOA)});
-    const sockaddr_in to = Ipv4(kNsdAddress, 53);
+    const sockaddr_in to = Ipv4(address, 53);
     sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd pfd{s, POLLIN, 0};
     std::uint8_t reply[512];
@@ -59,50 +60,67 @@ bool NsdAnswers() {
 }
 
 // NSD on port 53 of kNsdAddress and of its IPv6 addresses, with the zones of
-// tests/data, started by the script that the end-to-end tests use too, its
-// files in a folder of its own; stopped when the run ends, also after
-// failures, and with the test program if that dies.
+// tests/data, for the whole run.
 class NsdEnvironment : public testing::Environment {
 public:
     void SetUp() override {
-        char folder[] = "/tmp/querka-nsd-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        folder_ = folder;
-        pid_ = fork();
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            // The script ends by running NSD in its place: pid_ is NSD's.
-            const std::string addresses = std::string(kNsdAddress) + "," + kNsdLoopback6 + "," +
-                                          kNsdUniqueLocal + "," + kNsdLinkLocal;
-            execl("/bin/sh", "sh", QK_NSD_SCRIPT, addresses.c_str(), folder, QK_NSD,
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!NsdAnswers()) {
-            int status = 0;
-            ASSERT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "NSD ended; see " << folder_ << "/nsd.log";
-            ASSERT_LT(Clock::now(), deadline) << "NSD does not answer; see " << folder_ << "/nsd.log";
-        }
+        const std::string addresses =
+            std::string(kNsdAddress) + "," + kNsdLoopback6 + "," + kNsdUniqueLocal + "," + kNsdLinkLocal;
+        nsd_ = std::make_unique<NsdServer>(addresses);
+        ASSERT_TRUE(nsd_->Ready());
     }
-
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { nsd_.reset(); }
 
 private:
-    pid_t pid_ = -1;
-    std::string folder_;
+    std::unique_ptr<NsdServer> nsd_;
 };
 
 testing::Environment* const Nsd = testing::AddGlobalTestEnvironment(new NsdEnvironment);
 
 }  // namespace
+
+// Started by the script that the end-to-end tests use too, its files in a
+// folder of its own; stopped when the object goes, also after failures, and
+// with the test program if that dies.
+NsdServer::NsdServer(const std::string& addresses, const std::string& zones) {
+    char folder[] = "/tmp/querka-nsd-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        ADD_FAILURE() << "cannot make NSD's folder";
+        return;
+    }
+    folder_ = folder;
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (!zones.empty()) setenv("QUERKA_ZONES", zones.c_str(), 1);
+        // The script ends by running NSD in its place: pid_ is NSD's.
+        execl("/bin/sh", "sh", QK_NSD_SCRIPT, addresses.c_str(), folder, QK_NSD, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string first = addresses.substr(0, addresses.find(','));
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pid_ > 0 && !NsdAnswers(first.c_str())) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != 0) {
+            ADD_FAILURE() << "NSD ended; see " << folder_ << "/nsd.log";
+            pid_ = -1;
+            return;
+        }
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "NSD does not answer; see " << folder_ << "/nsd.log";
+            return;
+        }
+    }
+    ready_ = pid_ > 0;
+}
+
+NsdServer::~NsdServer() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
 
 bool WaitForEnd(const LookupStateRecord& state) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);

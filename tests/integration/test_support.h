@@ -51,6 +51,23 @@ bool WaitForEnd(const LookupStateRecord& state);
 // answered by `server`: "Results From SERVER in N ms".
 testing::AssertionResult ResultsFrom(const std::string& status, const std::string& server);
 
+// NSD on port 53 of each of `addresses` (separated by commas), serving the
+// zone files of the folder `zones` (by default those of tests/data/zones).
+class NsdServer {
+public:
+    explicit NsdServer(const std::string& addresses, const std::string& zones = {});
+    ~NsdServer();
+    NsdServer(const NsdServer&) = delete;
+    NsdServer& operator=(const NsdServer&) = delete;
+    // NSD answers at the first of its addresses.
+    bool Ready() const { return ready_; }
+
+private:
+    int pid_ = -1;
+    std::string folder_;
+    bool ready_ = false;
+};
+
 // --- Scripted responder ---------------------------------------------------
 
 enum class Sender {
