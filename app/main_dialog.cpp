@@ -11,11 +11,7 @@
 
 namespace querka {
 
-HWND MainWindow = nullptr;
-
 namespace {
-
-HWND ToolTipWindow = nullptr;
 
 // The window clips its children when it paints, and a group box paints only its
 // frame and caption: without this, the inside of each group box (where no list
@@ -31,38 +27,39 @@ void LetGroupBoxesShowThrough(HWND window) {
     }
 }
 
-BOOL InitMainWindow(HWND window) {
-    PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icons.Small));
-    PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icons.Large));
-    MainWindow = window;
-    KeepListWindows(window);
+BOOL InitMainWindow(HWND window, MainWindowData& data) {
+    SetWindowLongPtrA(window, DWLP_USER, reinterpret_cast<LONG_PTR>(&data));
+    PostMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(data.Icons.Small));
+    PostMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(data.Icons.Large));
+    data.Window = window;
+    KeepListWindows(data);
     LetGroupBoxesShowThrough(window);
-    DiscoverNameServer();
+    DiscoverNameServer(data);
 
     // Not tested: without a tooltip window the messages below go nowhere.
-    ToolTipWindow = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                    Instance, nullptr);
-    SetWindowPos(ToolTipWindow, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SendMessageA(ToolTipWindow, TTM_ACTIVATE, TRUE, 0);
-    AddToolTip(IDC_ONLINE_HELP, window, "View program documentation online", ToolTipWindow);
-    AddToolTip(IDC_LOOKUP, window, "Perform lookup", ToolTipWindow);
-    AddToolTip(IDC_ABOUT, window, "About this program", ToolTipWindow);
-    SetUpStatusLine(window, ToolTipWindow);
+    data.ToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                                   data.Instance, nullptr);
+    SetWindowPos(data.ToolTip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageA(data.ToolTip, TTM_ACTIVATE, TRUE, 0);
+    AddToolTip(IDC_ONLINE_HELP, window, "View program documentation online", data.ToolTip);
+    AddToolTip(IDC_LOOKUP, window, "Perform lookup", data.ToolTip);
+    AddToolTip(IDC_ABOUT, window, "About this program", data.ToolTip);
+    SetUpStatusLine(data);
     return TRUE;  // the focus goes to the first tab stop, the Domain field
 }
 
-void RunCommand(HWND window, int command) {
+void RunCommand(MainWindowData& data, int command) {
     switch (command) {
     case IDC_ABOUT:
-        DialogBoxParamA(Instance, MAKEINTRESOURCEA(IDD_ABOUT), window, AboutDialog,
-                        reinterpret_cast<LPARAM>(&Icons));
+        DialogBoxParamA(data.Instance, MAKEINTRESOURCEA(IDD_ABOUT), data.Window, AboutDialog,
+                        reinterpret_cast<LPARAM>(&data.Icons));
         break;
     case IDC_LOOKUP:
-        LookupCommand(LookupState, Panel);
+        LookupCommand(LookupState, data.Panel);
         break;
     case IDC_ONLINE_HELP:
-        OnlineHelp(window);
+        OnlineHelp(data.Window);
         break;
     default:
         break;  // IDOK (Enter) and IDCANCEL (Escape) among them: nothing
@@ -83,18 +80,20 @@ void AddToolTip(int controlId, HWND dialog, const char* text, HWND toolTip) {
     SendMessageA(toolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// The window's data is kept in DWLP_USER from WM_INITDIALOG on; that slot
+// holds zero before.
 INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return InitMainWindow(window, *reinterpret_cast<MainWindowData*>(lParam));
+    auto* data = reinterpret_cast<MainWindowData*>(GetWindowLongPtrA(window, DWLP_USER));
     switch (message) {
-    case WM_INITDIALOG:
-        return InitMainWindow(window);
     case WM_COMMAND:
-        if (HIWORD(wParam) == 0) RunCommand(window, LOWORD(wParam));
+        if (data != nullptr && HIWORD(wParam) == 0) RunCommand(*data, LOWORD(wParam));
         return 0;
     case kShowHeldResults:
-        ShowHeldResults();
+        if (data != nullptr) ShowHeldResults(*data);
         return 0;
     case kSetStatusDetail:
-        SetStatusDetail(reinterpret_cast<const char*>(lParam));
+        if (data != nullptr) SetStatusDetail(*data, reinterpret_cast<const char*>(lParam));
         return 0;
     case WM_CLOSE:
     case WM_DESTROY:

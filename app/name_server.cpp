@@ -11,12 +11,12 @@
 
 namespace querka {
 
-void DiscoverNameServer() {
+void DiscoverNameServer(MainWindowData& data) {
     // Any address in its text form, an IPv6 one with its zone included.
     std::array<char, net::kAddressTextSize> address{};
     switch (ReadSystemNameServer(address.data(), address.size())) {
     case NameServerRead::OutOfMemory:
-        MessageBoxA(MainWindow, "Error Allocating Memory", "Memory Error", MB_OK);
+        MessageBoxA(data.Window, "Error Allocating Memory", "Memory Error", MB_OK);
         return;
     case NameServerRead::Unavailable:
         return;
@@ -25,8 +25,8 @@ void DiscoverNameServer() {
     }
     char status[kStatusTextSize];
     UsingServerText(address.data(), status, sizeof status);
-    Panel.SetStatus(status);
-    SetDlgItemTextA(MainWindow, IDC_SERVER, address.data());
+    data.Panel.SetStatus(status);
+    SetDlgItemTextA(data.Window, IDC_SERVER, address.data());
 }
 
 }  // namespace querka

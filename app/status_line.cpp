@@ -13,9 +13,9 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
-#include <tuple>
 
 #include "app/main_window.h"
+#include "lookup/status_text.h"
 #include "res/resource.h"
 #include "text/line_break.h"
 
@@ -24,15 +24,11 @@ namespace querka {
 namespace {
 
 constexpr UINT_PTR kStatusSubclass = 1;
-// The longest status text is "Using DNS Server " and an address with its
-// zone, some 80 characters; a longer text is shown cut to this size.
-constexpr std::size_t kStatusTextSize = 256;
+// The longest status text, "Results From " with an IPv6 address, its zone
+// and the lookup's time (" in 19999 ms"), is some 80 characters:
+// kStatusTextSize (lookup/status_text.h) holds it. A longer text, set from
+// outside the program, is shown cut to that size.
 constexpr std::size_t kMostStatusLines = 4;
-
-HWND StatusToolTip = nullptr;
-// What the last lookup found of each of its queries; empty before the first
-// and from the start of each lookup.
-std::array<char, 256> StatusDetail{};
 
 struct StatusLayout {
     std::array<char, kStatusTextSize> Text{};
@@ -95,7 +91,7 @@ void Paint(HWND status, HDC dc) {
 // The tooltip: the whole text when the line shows it shortened, then the
 // per-query lines of the last lookup; nothing (no tooltip) when there is
 // neither.
-void UpdateTip(HWND status) {
+void UpdateTip(HWND status, const MainWindowData& data) {
     HDC dc = GetDC(status);
     const int saved = SaveDC(dc);
     StatusLayout layout;
@@ -103,9 +99,9 @@ void UpdateTip(HWND status) {
     RestoreDC(dc, saved);
     ReleaseDC(status, dc);
 
-    std::array<char, kStatusTextSize + 2 + std::tuple_size_v<decltype(StatusDetail)>> tip{};
+    std::array<char, kStatusTextSize + 2 + kQueryReportSize> tip{};
     const std::string_view whole = layout.Broken.Whole ? std::string_view() : layout.Text.data();
-    const std::string_view detail = StatusDetail.data();
+    const std::string_view detail = data.StatusDetail.data();
     std::snprintf(tip.data(), tip.size(), "%.*s%s%.*s", static_cast<int>(whole.size()), whole.data(),
                   !whole.empty() && !detail.empty() ? "\r\n" : "", static_cast<int>(detail.size()),
                   detail.data());
@@ -115,10 +111,12 @@ void UpdateTip(HWND status) {
     tool.hwnd = GetParent(status);
     tool.uId = IDC_STATUS;
     tool.lpszText = tip.data();
-    SendMessageA(StatusToolTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(data.ToolTip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+// The subclass's reference data is the window's MainWindowData.
+LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR refData) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint{};
@@ -137,7 +135,7 @@ LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM
         LRESULT stored = IsWindowUnicode(status) ? DefWindowProcW(status, message, wParam, lParam)
                                                  : DefWindowProcA(status, message, wParam, lParam);
         InvalidateRect(status, nullptr, FALSE);
-        UpdateTip(status);
+        UpdateTip(status, *reinterpret_cast<const MainWindowData*>(refData));
         return stored;
     }
     case WM_NCDESTROY:
@@ -151,14 +149,14 @@ LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM
 
 }  // namespace
 
-void SetStatusDetail(const char* text) {
-    std::snprintf(StatusDetail.data(), StatusDetail.size(), "%s", text);
-    UpdateTip(GetDlgItem(MainWindow, IDC_STATUS));
+void SetStatusDetail(MainWindowData& data, const char* text) {
+    std::snprintf(data.StatusDetail.data(), data.StatusDetail.size(), "%s", text);
+    UpdateTip(GetDlgItem(data.Window, IDC_STATUS), data);
 }
 
-void SetUpStatusLine(HWND window, HWND toolTip) {
+void SetUpStatusLine(MainWindowData& data) {
+    HWND window = data.Window;
     HWND status = GetDlgItem(window, IDC_STATUS);
-    StatusToolTip = toolTip;
     // The status line lets the mouse through to the window, so the tool is
     // its place in the window.
     TTTOOLINFOA tool{};
@@ -169,13 +167,13 @@ void SetUpStatusLine(HWND window, HWND toolTip) {
     GetWindowRect(status, &tool.rect);
     MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&tool.rect), 2);
     tool.lpszText = const_cast<char*>("");
-    SendMessageA(toolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(data.ToolTip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
     // A width makes the tooltip break its text at "\r\n", one query a line.
     HDC dc = GetDC(window);
-    SendMessageA(toolTip, TTM_SETMAXTIPWIDTH, 0, MulDiv(480, GetDeviceCaps(dc, LOGPIXELSY), 96));
+    SendMessageA(data.ToolTip, TTM_SETMAXTIPWIDTH, 0, MulDiv(480, GetDeviceCaps(dc, LOGPIXELSY), 96));
     ReleaseDC(window, dc);
-    SetWindowSubclass(status, StatusLineProc, kStatusSubclass, 0);
-    UpdateTip(status);  // discovery has set the text already
+    SetWindowSubclass(status, StatusLineProc, kStatusSubclass, reinterpret_cast<DWORD_PTR>(&data));
+    UpdateTip(status, data);  // discovery has set the text already
 }
 
 }  // namespace querka

@@ -6,11 +6,10 @@
 
 #include "app/main_window.h"
 #include "lookup/lookup_state.h"
+#include "lookup/result_format.h"
 #include "res/resource.h"
 
 namespace querka {
-
-WindowPanel Panel;
 
 namespace {
 
@@ -19,24 +18,6 @@ namespace {
 constexpr std::array<int, kListCount> ListControls{
     IDC_IP_ADDRESSES, IDC_MX_SERVERS, IDC_ALIAS_NAMES, IDC_NAME_SERVERS};
 constexpr std::array<int, kFieldCount> FieldControls{IDC_EXPIRES, IDC_NS_ADMIN};
-
-// The lists' windows, kept when the window initialises, and whether each
-// holds an entry yet.
-std::array<HWND, kListCount> ListWindows{};
-std::array<bool, kListCount> ListHasEntry{};
-
-// What the lookup has given each list and field since the results were
-// cleared, held until the reply has been read, and whether that differs
-// from what the control shows. A list set whole shows its first lines,
-// where appending would scroll it to its last; and every update of a list
-// costs a repaint, so a reply's entries are shown with one update per list
-// or field that it changed. The worker writes them while a lookup runs;
-// the window's thread reads them only while the worker waits for it to show
-// them, and resets them in ClearResults, while no lookup runs.
-std::array<std::string, kListCount> ListTexts;
-std::array<std::string, kFieldCount> FieldTexts;
-std::array<bool, kListCount> ListChanged{};
-std::array<bool, kFieldCount> FieldChanged{};
 
 constexpr std::array<ListId, kListCount> ClearOrder{MxServersList, IpAddressesList, AliasNamesList,
                                                     NameServersList};
@@ -78,17 +59,17 @@ void SetListText(HWND list, const char* text) {
     RedrawWindow(list, nullptr, nullptr, redraw);
 }
 
-std::size_t ReadControl(int id, char* out, std::size_t capacity) {
+std::size_t ReadControl(HWND window, int id, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     int bound = capacity > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity);
-    return GetDlgItemTextA(MainWindow, id, out, bound);
+    return GetDlgItemTextA(window, id, out, bound);
 }
 
 }  // namespace
 
-void KeepListWindows(HWND window) {
+void KeepListWindows(MainWindowData& data) {
     for (std::size_t list = 0; list < kListCount; ++list) {
-        ListWindows[list] = GetDlgItem(window, ListControls[list]);
+        data.ListWindows[list] = GetDlgItem(data.Window, ListControls[list]);
     }
 }
 
@@ -96,66 +77,66 @@ void KeepListWindows(HWND window) {
 // reads top to bottom in the order the records came wherever the user last
 // clicked into it.
 void WindowPanel::AppendEntry(ListId list, const char* text) {
-    AppendListEntry(ListTexts[list], ListHasEntry[list], text);
-    ListChanged[list] = true;
+    AppendListEntry(Data.ListTexts[list], Data.ListHasEntry[list], text);
+    Data.ListChanged[list] = true;
 }
 
 void WindowPanel::AppendText(ListId list, const char* text) {
-    ListTexts[list] += text;
-    ListChanged[list] = true;
+    Data.ListTexts[list] += text;
+    Data.ListChanged[list] = true;
 }
 
 void WindowPanel::SetField(FieldId field, const char* text) {
-    FieldTexts[field] = text;
-    FieldChanged[field] = true;
+    Data.FieldTexts[field] = text;
+    Data.FieldChanged[field] = true;
 }
 
 void WindowPanel::SetStatus(const char* text) {
-    SetDlgItemTextA(MainWindow, IDC_STATUS, text);
+    SetDlgItemTextA(Data.Window, IDC_STATUS, text);
 }
 
 void WindowPanel::SetStatusDetail(const char* text) {
-    SendMessageA(MainWindow, kSetStatusDetail, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(Data.Window, kSetStatusDetail, 0, reinterpret_cast<LPARAM>(text));
 }
 
 // Called by the Lookup command, on the window's thread.
 void WindowPanel::SetReverse(bool reverse) {
-    SetDlgItemTextA(MainWindow, IDC_ADDRESSES_GROUP, reverse ? "Host Names" : "IP Addresses");
+    SetDlgItemTextA(Data.Window, IDC_ADDRESSES_GROUP, AddressListHeading(reverse));
 }
 
 // Lists and fields that are empty already are left as they are.
 void WindowPanel::ClearResults() {
-    querka::SetStatusDetail("");
+    querka::SetStatusDetail(Data, "");
     for (ListId list : ClearOrder) {
-        if (GetWindowTextLengthA(ListWindows[list]) != 0) SetListText(ListWindows[list], nullptr);
+        if (GetWindowTextLengthA(Data.ListWindows[list]) != 0) SetListText(Data.ListWindows[list], nullptr);
     }
     for (FieldId field : {NsAdminField, ExpiresField}) {
-        HWND control = GetDlgItem(MainWindow, FieldControls[field]);
+        HWND control = GetDlgItem(Data.Window, FieldControls[field]);
         if (GetWindowTextLengthA(control) != 0) SendMessageA(control, WM_SETTEXT, 0, 0);
     }
-    ListHasEntry.fill(false);
-    for (std::string& text : ListTexts) text.clear();
-    for (std::string& text : FieldTexts) text.clear();
-    ListChanged.fill(false);
-    FieldChanged.fill(false);
+    Data.ListHasEntry.fill(false);
+    for (std::string& text : Data.ListTexts) text.clear();
+    for (std::string& text : Data.FieldTexts) text.clear();
+    Data.ListChanged.fill(false);
+    Data.FieldChanged.fill(false);
 }
 
 // One message carries the held texts over to the window's thread, which
 // shows them there (ShowHeldResults).
 void WindowPanel::ReplyRead() {
-    SendMessageA(MainWindow, kShowHeldResults, 0, 0);
+    SendMessageA(Data.Window, kShowHeldResults, 0, 0);
 }
 
-void ShowHeldResults() {
+void ShowHeldResults(MainWindowData& data) {
     for (std::size_t list = 0; list < kListCount; ++list) {
-        if (!ListChanged[list]) continue;
-        SetListText(ListWindows[list], ListTexts[list].c_str());
-        ListChanged[list] = false;
+        if (!data.ListChanged[list]) continue;
+        SetListText(data.ListWindows[list], data.ListTexts[list].c_str());
+        data.ListChanged[list] = false;
     }
     for (std::size_t field = 0; field < kFieldCount; ++field) {
-        if (!FieldChanged[field]) continue;
-        SetDlgItemTextA(MainWindow, FieldControls[field], FieldTexts[field].c_str());
-        FieldChanged[field] = false;
+        if (!data.FieldChanged[field]) continue;
+        SetDlgItemTextA(data.Window, FieldControls[field], data.FieldTexts[field].c_str());
+        data.FieldChanged[field] = false;
     }
 }
 
@@ -164,7 +145,7 @@ void ShowHeldResults() {
 std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     wchar_t text[kFieldTextSize];  // 255 characters and the zero
-    int length = GetDlgItemTextW(MainWindow, IDC_DOMAIN, text, static_cast<int>(kFieldTextSize));
+    int length = GetDlgItemTextW(Data.Window, IDC_DOMAIN, text, static_cast<int>(kFieldTextSize));
     int bound = capacity - 1 > 0x7fffffff ? 0x7fffffff : static_cast<int>(capacity - 1);
     int n = length > 0 ? WideCharToMultiByte(CP_UTF8, 0, text, length, out, bound, nullptr, nullptr) : 0;
     out[n] = '\0';
@@ -172,11 +153,11 @@ std::size_t WindowPanel::ReadDomainText(char* out, std::size_t capacity) {
 }
 
 std::size_t WindowPanel::ReadServerText(char* out, std::size_t capacity) {
-    return ReadControl(IDC_SERVER, out, capacity);
+    return ReadControl(Data.Window, IDC_SERVER, out, capacity);
 }
 
 void WindowPanel::ShowMessage(const char* text, const char* caption) {
-    MessageBoxA(MainWindow, text, caption, MB_OK);
+    MessageBoxA(Data.Window, text, caption, MB_OK);
 }
 
 }  // namespace querka

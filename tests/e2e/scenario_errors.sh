@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The lookup's failures as the user meets them: the "Connection Problem" boxes
 # (read, OK pressed) with Lookup working again after each, a server where
-# nothing listens ("Network Failed" at once), a lookup already
+# nothing listens ("Network Failed" at once, the status line's tooltip
+# giving each query's "no reply"), a lookup already
 # running ("Request in Progress", with a server that never answers), and
 # closing the window during that lookup.
 source "$(dirname "$0")/lib.sh"
@@ -46,6 +47,8 @@ timeout 10000
 expect IDC_MX_SERVERS ""
 set IDC_SERVER "127.53.1.1"
 SCRIPT
+# the status line's tooltip, from the worker through the window: what came of each query
+qk_hover "Querka 1.3" IDC_STATUS 'A: no reply\r\nMX: no reply\r\nAAAA: no reply'
 
 # a server that never answers: the lookup runs on, and a second Lookup is refused
 start=$SECONDS
