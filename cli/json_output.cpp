@@ -32,6 +32,7 @@ std::string AddressText(const net::Address& address) {
 
 std::vector<std::string> AddressTexts(const std::vector<net::Address>& addresses) {
     std::vector<std::string> texts;
+    texts.reserve(addresses.size());
     for (const net::Address& address : addresses) texts.push_back(AddressText(address));
     return texts;
 }
@@ -109,7 +110,7 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     const std::int64_t localSeconds =
         DaysFromCivil(year, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)) *
             86400 +
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+        std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec;
     const std::int64_t offset = localSeconds - when;
     const std::int64_t minutes = std::llabs(offset) / 60;
     char text[40];

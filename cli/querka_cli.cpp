@@ -268,6 +268,7 @@ void ReportErrorAnswer(const ServerRun& run, bool several) {
 // together.
 int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
     std::vector<querka::ThreadStart*> starts;
+    starts.reserve(runs.size());
     for (auto& run : runs) starts.push_back(run.get());
     querka::RunThreadsTogether(starts.data(), starts.size());
 

@@ -36,13 +36,13 @@ struct QueryFrame {
     std::span<const std::uint8_t> Framed() const { return {Bytes.data(), kLengthFieldSize + Length}; }
 };
 
-// `text` (at most 255 bytes are read) in label form into `name`, bytes
+// `text` (at most 255 bytes are read) in label form into `encoded`, bytes
 // copied as typed. A lone "." is the root name and one dot at the end
 // changes nothing. False for a text that DNS cannot carry: empty, an empty
 // label (a dot in front, two dots in a row), a label over 63 bytes, or an
-// encoded name over 255 bytes; `name` is then left as it was and no query
+// encoded name over 255 bytes; `encoded` is then left as it was and no query
 // may be built from it.
-bool EncodeQueryName(std::string_view text, QueryName& name);
+bool EncodeQueryName(std::string_view text, QueryName& encoded);
 
 // Room for the longest reverse name: 32 nibbles and their dots, "ip6.arpa"
 // and the zero.

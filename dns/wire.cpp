@@ -79,7 +79,7 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, s
 }  // namespace
 
 bool SameName(const WireName& a, const WireName& b) {
-    const auto end = a.Folded.begin() + static_cast<std::ptrdiff_t>(a.Size);
+    const auto* const end = a.Folded.begin() + static_cast<std::ptrdiff_t>(a.Size);
     return a.Size == b.Size && std::equal(a.Folded.begin(), end, b.Folded.begin());
 }
 

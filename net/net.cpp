@@ -65,7 +65,8 @@ bool Resolve(const char* host, int family, Address* address) {
     hints.ai_socktype = SOCK_DGRAM;
     addrinfo* list = nullptr;
     if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
-    Address first4, first6;
+    Address first4;
+    Address first6;
     std::uint16_t port = 0;
     for (const addrinfo* ai = list; ai != nullptr && first4.Family == AddressFamily::None; ai = ai->ai_next) {
         Address found;

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh native win64 win32
+# clang-tidy over the portable code: a finding fails the run.
+bash scripts/tidy.sh
 ctest --preset native
 
 # Hardening: the native tests again under ASan+UBSan and under TSan (the
