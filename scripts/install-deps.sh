@@ -14,7 +14,7 @@ set -euo pipefail
 packages=(
   cmake make g++ gcc pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
   nsd bind9-dnsutils iproute2 util-linux python3
