@@ -134,18 +134,21 @@ void PrintResults(const ConsolePanel& panel) {
     WriteOut(out);
 }
 
-// One record on one line, as a zone file writes it.
-void AppendRecord(std::string& out, const querka::cli::FoundResults::Record& record) {
+// One record on one line behind `indent`, as a zone file writes it.
+void AppendRecord(std::string& out, const char* indent, const querka::cli::FoundResults::Record& record) {
     char type[querka::kMnemonicTextSize];
     char dnsClass[querka::kMnemonicTextSize];
     querka::TypeText(record.Type, type, sizeof type);
     querka::ClassText(record.Class, dnsClass, sizeof dnsClass);
-    out += "  " + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " + record.Data + "\n";
+    out += indent + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " +
+           record.Data + "\n";
 }
 
 // The lookup of the types the user asked: each query's line and its answer
-// records, or for a reply without answers the SOA of its authority section
-// (which carries the negative TTL), then the Status line.
+// records, or for a reply without answers the records of its authority
+// section under their own heading (the SOA of a negative answer, which
+// carries the negative TTL, or the name servers of a referral), then the
+// Status line.
 void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& state) {
     std::string out;
     for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
@@ -158,19 +161,16 @@ void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& st
         bool answers = false;
         for (const auto& record : panel.Kept.Records) {
             if (record.QueryType != query.Type || record.Section != querka::RecordSection::Answer) continue;
-            AppendRecord(out, record);
+            AppendRecord(out, "  ", record);
             answers = true;
         }
         if (answers || !querka::IsAnswered(query)) continue;
         bool heading = false;
         for (const auto& record : panel.Kept.Records) {
-            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority ||
-                record.Type != querka::kTypeSOA) {
-                continue;
-            }
+            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority) continue;
             if (!heading) out += "  Authority:\n";
             heading = true;
-            AppendRecord(out, record);
+            AppendRecord(out, "    ", record);
         }
     }
     out += "Status: " + panel.Status + "\n";
