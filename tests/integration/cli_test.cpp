@@ -998,7 +998,8 @@ TEST(QuerkaCliTypes, TextOutput) {
 }
 
 // How the types and the server are given: a type in any case or by number,
-// given twice and asked once; the server before or after DOMAIN.
+// given twice and asked once; the server before or after DOMAIN, with -t or
+// without.
 TEST(QuerkaCliTypes, TypesAndServerAsGiven) {
     const Json caa = RecordObject("CAA", "answer", "rr.test.", "CAA", 300, R"(0 issue "ca.example.net")");
     const struct {
@@ -1011,6 +1012,12 @@ TEST(QuerkaCliTypes, TypesAndServerAsGiven) {
          {caa, RecordObject("TYPE65280", "answer", "rr.test.", "TYPE65280", 3600, R"(\# 3 ABCDEF)")}},
         {{"--json", "-t", "caa", "@127.53.0.1", "rr.test"}, {"CAA"}, {caa}},
         {{"--json", "-t", "Caa", "rr.test", "@127.53.0.1"}, {"CAA"}, {caa}},
+        // Without -t, the window's queries, their records in the document too.
+        {{"--json", "rr.test", "@127.53.0.1"},
+         {"A", "MX", "AAAA"},
+         {RecordObject("MX", "answer", "rr.test.", "MX", 3600, "10 mail.rr.test."),
+          RecordObject("A", "answer", "rr.test.", "A", 3600, "192.0.2.80"),
+          RecordObject("AAAA", "answer", "rr.test.", "AAAA", 3600, "2001:db8::80")}},
         {{"--json", "-t", "txt", "_dmarc.rr.test", "127.53.0.1"},
          {"TXT"},
          {RecordObject("TXT", "answer", "_dmarc.rr.test.", "TXT", 3600,
