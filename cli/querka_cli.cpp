@@ -145,10 +145,8 @@ void AppendRecord(std::string& out, const char* indent, const querka::cli::Found
 }
 
 // The lookup of the types the user asked: each query's line and its answer
-// records, or for a reply without answers the records of its authority
-// section under their own heading (the SOA of a negative answer, which
-// carries the negative TTL, or the name servers of a referral), then the
-// Status line.
+// records, or for a reply without answers the SOA of its authority section
+// (which carries the negative TTL), then the Status line.
 void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& state) {
     std::string out;
     for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
@@ -165,6 +163,8 @@ void PrintRecords(const ConsolePanel& panel, const querka::LookupStateRecord& st
             answers = true;
         }
         if (answers || !querka::IsAnswered(query)) continue;
+        // The whole authority section, under its own heading: besides the
+        // SOA of a negative answer, the name servers of a referral.
         bool heading = false;
         for (const auto& record : panel.Kept.Records) {
             if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority) continue;

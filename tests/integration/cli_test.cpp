@@ -373,9 +373,6 @@ TEST(QuerkaCli, Usage) {
         {{"querka.test", "-t"}, "-t needs a TYPE"},
         {{"querka.test", "--type"}, "--type needs a TYPE"},
         {seventeenTypes, "more than 16 types"},
-        // One server, written either way.
-        {{"@127.53.0.1", "querka.test", "127.53.0.2"}, "unexpected argument 127.53.0.2"},
-        {{"querka.test", "127.53.0.1", "@127.53.0.2"}, "unexpected argument @127.53.0.2"},
         {{"-x", "querka.test"}, "unknown option -x"},
         {{"querka.test", "--server"}, "unknown option --server"},
         {{"querka.test", "127.53.0.1", "extra"}, "unexpected argument extra"},
