@@ -156,13 +156,14 @@ void AppendResults(std::string& out, const ConsolePanel& panel) {
     AppendSection(out, "Name Servers", panel, querka::NameServersList);
 }
 
-// One record on one line, as a zone file writes it.
-void AppendRecord(std::string& out, const querka::cli::FoundResults::Record& record) {
+// One record on one line behind `indent`, as a zone file writes it.
+void AppendRecord(std::string& out, const char* indent, const querka::cli::FoundResults::Record& record) {
     char type[querka::kMnemonicTextSize];
     char dnsClass[querka::kMnemonicTextSize];
     querka::TypeText(record.Type, type, sizeof type);
     querka::ClassText(record.Class, dnsClass, sizeof dnsClass);
-    out += "  " + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " + record.Data + "\n";
+    out += indent + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " +
+           record.Data + "\n";
 }
 
 // The lookup of the types the user asked: each query's line and its answer
@@ -179,19 +180,18 @@ void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::Lo
         bool answers = false;
         for (const auto& record : panel.Kept.Records) {
             if (record.QueryType != query.Type || record.Section != querka::RecordSection::Answer) continue;
-            AppendRecord(out, record);
+            AppendRecord(out, "  ", record);
             answers = true;
         }
         if (answers || !querka::IsAnswered(query)) continue;
+        // The whole authority section, under its own heading: besides the
+        // SOA of a negative answer, the name servers of a referral.
         bool heading = false;
         for (const auto& record : panel.Kept.Records) {
-            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority ||
-                record.Type != querka::kTypeSOA) {
-                continue;
-            }
+            if (record.QueryType != query.Type || record.Section != querka::RecordSection::Authority) continue;
             if (!heading) out += "  Authority:\n";
             heading = true;
-            AppendRecord(out, record);
+            AppendRecord(out, "    ", record);
         }
     }
     out += "Status: " + panel.Status + "\n";

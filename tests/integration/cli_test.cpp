@@ -186,6 +186,7 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         {{"querka.test", "::1%1"}, 0, ZoneOutput("::1%1"), ""},
         // The default server is the first of the (test) resolver configuration.
         {{"querka.test"}, 0, kZoneOutput, ""},
+        {{"@127.53.0.1", "querka.test"}, 0, kZoneOutput, ""},
         {{"nomx.querka.test", "dns.querka.test"}, 0,
          "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
          "IP Addresses:\n  198.51.100.7\n  2001:db8::7\nMX Servers:\nAlias Names:\nName Servers:\n"
@@ -356,12 +357,24 @@ TEST(QuerkaCli, Usage) {
             EXPECT_TRUE(help.out.starts_with(kUsageText)) << help.out;
             EXPECT_NE(help.out.find("Exit status:"), std::string::npos) << help.out;
             EXPECT_NE(help.out.find("  --json "), std::string::npos) << help.out;
+            EXPECT_NE(help.out.find("  -t, --type TYPE "), std::string::npos) << help.out;
             EXPECT_EQ(help.err, "");
         }
     }
 
+    std::vector<std::string> seventeenTypes = {"querka.test"};
+    for (const char* type : {"A", "NS", "CNAME", "SOA", "PTR", "MX", "TXT", "AAAA", "SRV", "DS", "RRSIG", "NSEC",
+                             "DNSKEY", "TLSA", "SVCB", "HTTPS", "CAA"}) {
+        seventeenTypes.insert(seventeenTypes.end(), {"-t", type});
+    }
     const std::pair<std::vector<std::string>, std::string> errors[] = {
         {{}, "no DOMAIN given"},
+        // Types: the name as given; TYPEnnn up to 65535; at most 16.
+        {{"-t", "FOO", "querka.test"}, "unknown type FOO"},
+        {{"querka.test", "--type", "TYPE65536"}, "unknown type TYPE65536"},
+        {{"querka.test", "-t"}, "-t needs a TYPE"},
+        {{"querka.test", "--type"}, "--type needs a TYPE"},
+        {seventeenTypes, "more than 16 types"},
         {{"-x", "querka.test"}, "unknown option -x"},
         {{"querka.test", "--server"}, "unknown option --server"},
         {{"querka.test", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"},
@@ -378,6 +391,314 @@ TEST(QuerkaCli, Usage) {
         EXPECT_EQ(wrong.out, "");
         EXPECT_TRUE(wrong.err.starts_with("querka-cli: " + reason + "\n" + kUsageText)) << wrong.err;
     }
+}
+
+// --- -t TYPE ---------------------------------------------------------------
+
+// The records of the zone rr.test on the test server
+// (tests/data/zones/rr.test.zone): one of every type that has a form of its
+// own, and one of a type without a name, each as a zone file writes it.
+struct ZoneRecord {
+    std::string name;
+    std::string type;
+    std::uint32_t ttl;
+    std::string data;
+};
+
+const std::string kSoaText = "ns.rr.test. hostmaster.rr.test. 2026121601 7200 900 1209600 300";
+const std::string kDsText = "60485 5 1 2BB183AF5F22588179A53B0A98631FAD1A292118";
+const std::string kTlsaDigest = "D2ABDE240D7CD3EE6B4B28C54DF034B97983A1D16E8A410E4561CB106618E971";
+const std::string kHash = "c93f1e400f26708f98cb19d936620da35eec8f72e57f9eec01c1afd6";
+
+const ZoneRecord kZoneRecords[] = {
+    {"rr.test.", "A", 3600, "192.0.2.80"},
+    {"rr.test.", "NS", 3600, "ns.rr.test."},
+    {"rr.test.", "SOA", 3600, kSoaText},
+    {"rr.test.", "PTR", 3600, "host.rr.test."},
+    {"rr.test.", "HINFO", 3600, R"("DEC-2060" "TOPS20")"},
+    {"rr.test.", "MX", 3600, "10 mail.rr.test."},
+    {"rr.test.", "TXT", 3600, R"("only text")"},
+    {"rr.test.", "TXT", 3600, R"("first" "second string" "third")"},
+    {"rr.test.", "TXT", 3600, R"("quote\" backslash\\ tab\009 caf\195\169 del\127")"},
+    // Split at 255 bytes, read back whole.
+    {"rr.test.", "TXT", 3600, "\"" + std::string(255, 'x') + "\" \"tail\""},
+    {"rr.test.", "RP", 3600, "admin.rr.test. info.rr.test."},
+    {"rr.test.", "AFSDB", 3600, "1 afs.rr.test."},
+    {"rr.test.", "AAAA", 3600, "2001:db8::80"},
+    {"rr.test.", "LOC", 3600, "42 21 54.000 N 71 6 18.000 W -24.00m 30m 10000m 10m"},
+    {"rr.test.", "NAPTR", 3600, R"(100 10 "u" "E2U+sip" "!^.*$!sip:information@foo.se!i" .)"},
+    {"rr.test.", "KX", 3600, "10 kx.rr.test."},
+    {"rr.test.", "CERT", 3600, "PKIX 12345 RSASHA256 AAEC"},
+    {"rr.test.", "SPF", 3600, R"("v=spf1 -all")"},
+    {"rr.test.", "URI", 3600, R"(10 1 "ftp://ftp1.example.com/public")"},
+    {"rr.test.", "CAA", 300, R"(0 issue "ca.example.net")"},
+    {"rr.test.", "SSHFP", 3600, "2 1 123456789ABCDEF67890123456789ABCDEF67890"},
+    {"rr.test.", "DNSKEY", 3600,
+     "256 3 5 AQPSKmynfzW4kyBv015MUG2DeIQ3Cbl+BBZH4b/0PY1kxkmvHjcZc8nokfzj31GajIQKY+5CptLr3buXA10hWqTkF7H6RfoRqXQeog"
+     "mMHfpftf6zMv1LyBUgia7za6ZEzOJBOztyvhjL742iU/TpPSEDhm2SNKLijfUppn1UaNvv4w=="},
+    {"rr.test.", "RRSIG", 3600,
+     "A 5 2 3600 20270101000000 20261201000000 2642 rr.test. oJB1W6WNGv+ldvQ3WDG0MQkg5IEhjRip8WTrPYGv07h108dUKGMeDPKi"
+     "jVCHX3DDKdfb+v6oB9wfuh3DTJXUAfI/M0zmO/zz8bW0Rznl8O3tGNazPwQKkRN20XPXV6nwwfoXmJQbsLNrLfkGJ5D6fwFm8nN+6pBzeDQfsS3"
+     "Ap3o="},
+    {"rr.test.", "NSEC", 3600, "host.rr.test. A NS SOA MX TXT AAAA RRSIG NSEC DNSKEY TYPE1234"},
+    {"rr.test.", "NSEC3PARAM", 3600, "1 0 12 AABBCCDD"},
+    {"rr.test.", "CDS", 3600, kDsText},
+    {"rr.test.", "CDNSKEY", 3600, "0 3 0 AA=="},
+    {"rr.test.", "CSYNC", 3600, "2026121601 3 A NS AAAA"},
+    {"rr.test.", "ZONEMD", 3600,
+     "2026121601 1 1 C68090D90A7AED716BC459F9340E3D7C1370D4D24B7E2FC3A1DDC0B9A87153B9A9713B3C9AE5CC27777F98B8E730044C"},
+    {"rr.test.", "SVCB", 3600, "0 svc.rr.test."},
+    // The parameters in the order of their keys, whatever the zone file's.
+    {"rr.test.", "HTTPS", 3600,
+     R"(1 . mandatory=alpn,port alpn="h2,h3" no-default-alpn port=8443 ipv4hint=192.0.2.1,192.0.2.2 ech=AAEC )"
+     R"(ipv6hint=2001:db8::1 key65000="x y")"},
+    {"rr.test.", "EUI48", 3600, "00-00-5e-00-53-2a"},
+    {"rr.test.", "EUI64", 3600, "00-00-5e-ef-10-00-00-2a"},
+    {"rr.test.", "TYPE65280", 3600, R"(\# 3 ABCDEF)"},
+    {"www.rr.test.", "CNAME", 3600, "rr.test."},
+    {"dname.rr.test.", "DNAME", 3600, "example.net."},
+    {"_sip._udp.rr.test.", "SRV", 3600, "0 5 5060 sip.rr.test."},
+    {"_443._tcp.rr.test.", "TLSA", 3600, "0 0 1 " + kTlsaDigest},
+    {"_dmarc.rr.test.", "TXT", 3600, R"("v=DMARC1; p=reject; rua=mailto:dmarc@rr.test")"},
+    {kHash + "._smimecert.rr.test.", "SMIMEA", 3600, "3 0 1 " + kTlsaDigest},
+    {kHash + "._openpgpkey.rr.test.", "OPENPGPKEY", 3600, "AAEC/w=="},
+    {"sec.rr.test.", "DS", 3600, kDsText},
+};
+
+// A record of the document, as ParseDocument has checked its keys.
+Json RecordObject(const std::string& query, const std::string& section, const std::string& name,
+                  const std::string& type, std::uint32_t ttl, const std::string& data) {
+    return {{"query", query}, {"section", section}, {"name", name}, {"type", type},
+            {"class", "IN"}, {"ttl", ttl}, {"data", data}};
+}
+
+// The records of a document's `section`, in an order of their own (a
+// server may give the records of a set in any order).
+Json SortedRecords(const Json& doc, const std::string& section) {
+    std::vector<Json> found;
+    for (const Json& record : doc["records"]) {
+        if (record["section"] == section) found.push_back(record);
+    }
+    std::sort(found.begin(), found.end(), [](const Json& a, const Json& b) { return a.dump() < b.dump(); });
+    return found;
+}
+
+// The arguments asking `types` of `domain` at the test server.
+std::vector<std::string> TypeArguments(std::vector<std::string> leading, const std::string& domain,
+                                       const std::vector<std::string>& types) {
+    for (const std::string& type : types) {
+        leading.push_back("-t");
+        leading.push_back(type);
+    }
+    leading.push_back(domain);
+    leading.push_back(kNsdAddress);
+    return leading;
+}
+
+// Every record of the zone, asked by its type of its owner (16 types at most
+// a run, the runs side by side), read back through the document: each
+// query's answer holds exactly the records of its type, with their owner,
+// type, class, TTL and text.
+TEST(QuerkaCliTypes, EveryTypeReadsBackAsTheZoneHoldsIt) {
+    struct Run {
+        std::string domain;
+        std::vector<std::string> types;
+        Json expected = Json::array();
+        StartedCli started;
+    };
+    std::vector<Run> runs;
+    for (const ZoneRecord& record : kZoneRecords) {
+        const std::string domain = record.name.substr(0, record.name.size() - 1);
+        auto run = std::find_if(runs.begin(), runs.end(), [&](const Run& r) {
+            return r.domain == domain &&
+                   (r.types.size() < 16 || std::find(r.types.begin(), r.types.end(), record.type) != r.types.end());
+        });
+        if (run == runs.end()) {
+            run = runs.insert(runs.end(), Run());
+            run->domain = domain;
+        }
+        if (std::find(run->types.begin(), run->types.end(), record.type) == run->types.end()) {
+            run->types.push_back(record.type);
+        }
+        run->expected.push_back(
+            RecordObject(record.type, "answer", record.name, record.type, record.ttl, record.data));
+    }
+    for (Run& run : runs) run.started = StartCli(TypeArguments({"--json"}, run.domain, run.types));
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.domain + " " + testing::PrintToString(run.types));
+        const CliRun cli = FinishCli(run.started);
+        EXPECT_EQ(cli.exitStatus, 0);
+        EXPECT_EQ(cli.err, "");
+        const Json doc = ParseDocument(cli.out);
+        if (doc.is_null()) continue;
+        EXPECT_EQ(doc["outcome"], "reply");
+        std::vector<std::string> asked;
+        for (const Json& query : doc["queries"]) {
+            asked.push_back(query["type"]);
+            EXPECT_EQ(query["rcode"], "NOERROR");
+        }
+        EXPECT_EQ(asked, run.types);
+        const Json answers = SortedRecords(doc, "answer");
+        EXPECT_EQ(answers.size(), run.expected.size());
+        for (const Json& record : run.expected) {
+            EXPECT_NE(std::find(answers.begin(), answers.end(), record), answers.end()) << record.dump();
+        }
+    }
+}
+
+// The records of the other sections: a negative answer's SOA, with the
+// negative TTL, for each query; a referral's name server and its address.
+TEST(QuerkaCliTypes, AuthorityAndAdditionalRecords) {
+    const Json soa = RecordObject("CAA", "authority", "rr.test.", "SOA", 300, kSoaText);
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        Json authority;
+        Json additional;
+    } rows[] = {
+        // No such name: the first query decides the outcome.
+        {TypeArguments({"--json"}, "nosuch.rr.test", {"CAA", "TXT"}), 1,
+         {soa, RecordObject("TXT", "authority", "rr.test.", "SOA", 300, kSoaText)}, Json::array()},
+        // No record of the type.
+        {TypeArguments({"--json"}, "ns.rr.test", {"CAA"}), 0, {soa}, Json::array()},
+        {TypeArguments({"--json"}, "sec.rr.test", {"MX"}), 0,
+         {RecordObject("MX", "authority", "sec.rr.test.", "NS", 3600, "ns.sec.rr.test.")},
+         {RecordObject("MX", "additional", "ns.sec.rr.test.", "A", 3600, "127.53.0.21")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        const Json doc = ParseDocument(run.out);
+        if (doc.is_null()) continue;
+        EXPECT_EQ(SortedRecords(doc, "answer"), Json::array());
+        EXPECT_EQ(SortedRecords(doc, "authority"), row.authority);
+        EXPECT_EQ(SortedRecords(doc, "additional"), row.additional);
+    }
+}
+
+// Each query's time, "in 12 ms", as "in <ms> ms".
+std::string MaskAllMilliseconds(const std::string& out) {
+    static const std::regex milliseconds(" in [0-9]+ ms(,|\n)");
+    return std::regex_replace(out, milliseconds, " in <ms> ms$1");
+}
+
+// The text: a heading line for each query, its answer records, or its
+// authority records under their own heading when it has no answer; then
+// the Status line.
+TEST(QuerkaCliTypes, TextOutput) {
+    const std::string soa = "    rr.test. 300 IN SOA " + kSoaText + "\n";
+    const struct {
+        std::vector<std::string> arguments;
+        int exitStatus;
+        std::string out;
+        std::string err;
+    } rows[] = {
+        {TypeArguments({}, "rr.test", {"CAA", "HINFO"}), 0,
+         "CAA: NOERROR in <ms> ms\n"
+         "  rr.test. 300 IN CAA 0 issue \"ca.example.net\"\n"
+         "HINFO: NOERROR in <ms> ms\n"
+         "  rr.test. 3600 IN HINFO \"DEC-2060\" \"TOPS20\"\n"
+         "Status: Results From 127.53.0.1 in <ms> ms\n",
+         ""},
+        // An alias, followed by the server.
+        {TypeArguments({}, "www.rr.test", {"MX"}), 0,
+         "MX: NOERROR in <ms> ms\n"
+         "  www.rr.test. 3600 IN CNAME rr.test.\n"
+         "  rr.test. 3600 IN MX 10 mail.rr.test.\n"
+         "Status: Results From 127.53.0.1 in <ms> ms\n",
+         ""},
+        // No record of the type, and a referral.
+        {TypeArguments({}, "sec.rr.test", {"DS", "MX"}), 0,
+         "DS: NOERROR in <ms> ms\n"
+         "  sec.rr.test. 3600 IN DS " + kDsText + "\n"
+         "MX: NOERROR in <ms> ms\n"
+         "  Authority:\n"
+         "    sec.rr.test. 3600 IN NS ns.sec.rr.test.\n"
+         "Status: Results From 127.53.0.1 in <ms> ms\n",
+         ""},
+        {TypeArguments({}, "ns.rr.test", {"CAA"}), 0,
+         "CAA: NOERROR in <ms> ms\n  Authority:\n" + soa + "Status: Results From 127.53.0.1 in <ms> ms\n", ""},
+        {TypeArguments({}, "nosuch.rr.test", {"TXT", "A"}), 1,
+         "TXT: NXDOMAIN in <ms> ms\n  Authority:\n" + soa + "A: NXDOMAIN in <ms> ms\n  Authority:\n" + soa +
+             "Status: Lookup Failed\n",
+         "querka-cli: the server answered NXDOMAIN\n"},
+        // No reply.
+        {{"-t", "TXT", "rr.test", "fd00:53::9"}, 3, "TXT: no reply\nStatus: Network Failed\n", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitStatus, row.exitStatus);
+        EXPECT_EQ(MaskAllMilliseconds(run.out), row.out);
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+// How the types and the server are given: a type in any case or by number,
+// given twice and asked once; the server before or after DOMAIN, with -t or
+// without.
+TEST(QuerkaCliTypes, TypesAndServerAsGiven) {
+    const Json caa = RecordObject("CAA", "answer", "rr.test.", "CAA", 300, R"(0 issue "ca.example.net")");
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> asked;
+        Json answers;
+    } rows[] = {
+        {{"--json", "-t", "type65280", "--type", "CAA", "-t", "TYPE65280", "rr.test", "127.53.0.1"},
+         {"TYPE65280", "CAA"},
+         {caa, RecordObject("TYPE65280", "answer", "rr.test.", "TYPE65280", 3600, R"(\# 3 ABCDEF)")}},
+        {{"--json", "-t", "caa", "@127.53.0.1", "rr.test"}, {"CAA"}, {caa}},
+        {{"--json", "-t", "Caa", "rr.test", "@127.53.0.1"}, {"CAA"}, {caa}},
+        // Without -t, the window's queries, their records in the document too.
+        {{"--json", "rr.test", "@127.53.0.1"},
+         {"A", "MX", "AAAA"},
+         {RecordObject("MX", "answer", "rr.test.", "MX", 3600, "10 mail.rr.test."),
+          RecordObject("A", "answer", "rr.test.", "A", 3600, "192.0.2.80"),
+          RecordObject("AAAA", "answer", "rr.test.", "AAAA", 3600, "2001:db8::80")}},
+        {{"--json", "-t", "txt", "_dmarc.rr.test", "127.53.0.1"},
+         {"TXT"},
+         {RecordObject("TXT", "answer", "_dmarc.rr.test.", "TXT", 3600,
+                       R"("v=DMARC1; p=reject; rua=mailto:dmarc@rr.test")")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        const Json doc = ParseDocument(run.out);
+        if (doc.is_null()) continue;
+        EXPECT_EQ(doc["server"], "127.53.0.1");
+        std::vector<std::string> asked;
+        for (const Json& query : doc["queries"]) asked.push_back(query["type"]);
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(SortedRecords(doc, "answer"), row.answers);
+    }
+}
+
+// An address as DOMAIN: the types are asked of its reverse name.
+TEST(QuerkaCliTypes, ReverseLookup) {
+    const CliRun run = RunCli({"--json", "-t", "PTR", "-t", "NS", "192.0.2.10", "@127.53.0.1"});
+    EXPECT_EQ(run.exitStatus, 0);
+    const Json doc = ParseDocument(run.out);
+    if (doc.is_null()) return;
+    EXPECT_EQ(doc["reverse_name"], "10.2.0.192.in-addr.arpa");
+    ExpectValues(doc, {{"queries",
+                        {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                          {"sends", 1}, {"tcp", false}},
+                         {{"type", "NS"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                          {"sends", 1}, {"tcp", false}}}}});
+    EXPECT_EQ(SortedRecords(doc, "answer"),
+              Json::array({RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "querka.test."),
+                           RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600,
+                                        "web.querka.test.")}));
+    // The reverse name has no name servers of its own: its zone's SOA.
+    Json negative = Json::array();
+    for (const Json& record : SortedRecords(doc, "authority")) {
+        if (record["query"] == "NS") negative.push_back(record);
+    }
+    EXPECT_EQ(negative,
+              Json::array({RecordObject("NS", "authority", "2.0.192.in-addr.arpa.", "SOA", 300,
+                                        "ns1.querka.test. hostmaster.querka.test. 2026121601 7200 900 1209600 300")}));
 }
 
 // --- --json ---------------------------------------------------------------
