@@ -47,7 +47,7 @@ constexpr const char* kUsage =
     "  0  a reply was read\n"
     "  1  the server answered with an error (the response code on stderr),\n"
     "     or DOMAIN is empty or not a name DNS can carry\n"
-    "  2  usage: an unknown option, no DOMAIN or too many arguments\n"
+    "  2  usage: an unknown option or type, no DOMAIN or too many arguments\n"
     "  3  no reply or a network failure: the server was silent, refused or\n"
     "     unreachable, its name was not found, or no server is known\n"
     "  4  several servers all answered, and their answers differ\n"
