@@ -492,19 +492,22 @@ struct SerialPanel : TextPanel {
     }
 };
 
+// The commands given while the lookup runs come within its wait of 0.9 s
+// (short of the first send again, at 1 s), however busy the machine.
 TEST(ScriptedLookup, CommandWhileALookupRuns) {
+    constexpr TimeLimit kWait{0, 900000};
     ScriptedServer server({});
     LookupStateRecord state;
     SerialPanel panel;
     panel.DomainInput = "querka.test";
     panel.ServerInput = kScriptedAddress;
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kWait, StartWorkerThread});
     ASSERT_TRUE(state.LookupInProgress.load());
 
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kWait, StartWorkerThread});
     EXPECT_EQ(panel.StatusNow(), "Request in Progress");
     panel.DomainInput = "";
-    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
+    LookupCommand(state, panel, {kWait, StartWorkerThread});
     EXPECT_EQ(panel.StatusNow(), "Please select a domain");
 
     ASSERT_TRUE(WaitForEnd(state));
