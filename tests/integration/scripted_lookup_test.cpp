@@ -85,7 +85,7 @@ TEST(ScriptedLookup, OnlyDatagramsThatAreNotTheReplyEndAsSilence) {
     EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
     EXPECT_EQ(lookup.panel.IpAddresses, "");
     EXPECT_EQ(server.Queries().size(), 3u);
-    EXPECT_LT(lookup.seconds, 0.2 + kLateRoom);
+    EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
 }
 
 TEST(ScriptedLookup, QuestionEchoedInAnotherLetterCaseIsTheReply) {
@@ -111,8 +111,8 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.IpAddresses, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::NoReply);
         EXPECT_EQ(server.Queries().size(), 3u);  // each sent once within the short deadline
-        EXPECT_GE(lookup.seconds, 0.2);
-        EXPECT_LT(lookup.seconds, 0.2 + kLateRoom);
+        EXPECT_GE(lookup.seconds, kShortWaitSeconds);
+        EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
     }
     {
         SCOPED_TRACE("no reply to the MX query: the first reply's results stay");
@@ -123,7 +123,7 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
         EXPECT_EQ(server.Queries().size(), 3u);
-        EXPECT_LT(lookup.seconds, 0.2 + kLateRoom);
+        EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
     }
 }
 
@@ -435,9 +435,13 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
 }
 
 // Forged datagrams (another ID) ahead of each reply: the receive buffer holds
-// the burst and each forgery is dropped; the reply is read every time.
+// the burst and each forgery is dropped; the reply is read every time. The
+// wait of 5 s gives a sanitizer build on a busy machine the time to read the
+// 600 datagrams (0.2 s did not); a reply crowded out of the buffer would still
+// end the lookup there, unanswered, as its sends again get no reply.
 TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     constexpr int kForgeries = 300;
+    constexpr TimeLimit kWait{5, 0};
     const auto flood = [](const Bytes& answer) {
         return [answer](const Bytes& q) {
             std::vector<Datagram> datagrams(kForgeries, Datagram{Changed(Reply(q, {kJunkAddress}), 0, q[0] ^ 0x80)});
@@ -448,7 +452,7 @@ TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
         ScriptedServer server({flood(kGoodAddress), flood(kGoodExchanger)});
-        Lookup lookup(server);
+        Lookup lookup(server, "querka.test", kWait);
         EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
@@ -492,22 +496,19 @@ struct SerialPanel : TextPanel {
     }
 };
 
-// The commands given while the lookup runs come within its wait of 0.9 s
-// (short of the first send again, at 1 s), however busy the machine.
 TEST(ScriptedLookup, CommandWhileALookupRuns) {
-    constexpr TimeLimit kWait{0, 900000};
     ScriptedServer server({});
     LookupStateRecord state;
     SerialPanel panel;
     panel.DomainInput = "querka.test";
     panel.ServerInput = kScriptedAddress;
-    LookupCommand(state, panel, {kWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
     ASSERT_TRUE(state.LookupInProgress.load());
 
-    LookupCommand(state, panel, {kWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
     EXPECT_EQ(panel.StatusNow(), "Request in Progress");
     panel.DomainInput = "";
-    LookupCommand(state, panel, {kWait, StartWorkerThread});
+    LookupCommand(state, panel, {kShortWait, StartWorkerThread});
     EXPECT_EQ(panel.StatusNow(), "Please select a domain");
 
     ASSERT_TRUE(WaitForEnd(state));
