@@ -8,6 +8,14 @@ namespace querka {
 
 namespace {
 
+thread_local std::uint64_t t_nameSteps = 0;
+
+// Adds the steps of one walk over a name to the thread's count as it ends.
+struct StepCount {
+    std::uint64_t steps = 0;
+    ~StepCount() { t_nameSteps += steps; }
+};
+
 bool IsPointerByte(std::uint8_t b) { return (b & 0xC0) == 0xC0; }
 
 // Appends one label byte in its shown form.
@@ -40,8 +48,10 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, s
     std::size_t pointers = 0;
     bool inPlace = true;
     std::size_t end = 0;
+    StepCount count;
 
     for (;;) {
+        ++count.steps;
         if (p >= limit) return NameResult::PastEnd;
         const std::uint8_t b = message[p];
         if (b == 0) break;
@@ -79,9 +89,12 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, s
 }  // namespace
 
 bool SameName(const WireName& a, const WireName& b) {
+    ++t_nameSteps;
     const auto* const end = a.Folded.begin() + static_cast<std::ptrdiff_t>(a.Size);
     return a.Size == b.Size && std::equal(a.Folded.begin(), end, b.Folded.begin());
 }
+
+std::uint64_t NameSteps() { return t_nameSteps; }
 
 std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
     std::size_t out = 0;
@@ -148,7 +161,9 @@ bool MessageCursor::ReadBytes(std::size_t count, std::span<const std::uint8_t>& 
 
 bool MessageCursor::SkipName() {
     std::size_t p = offset_;
+    StepCount count;
     while (p < end_) {
+        ++count.steps;
         const std::uint8_t b = message_[p];
         if (b == 0) {
             offset_ = p + 1;

@@ -71,6 +71,13 @@ struct WireName {
 // letters (RFC 4343), however they were compressed.
 bool SameName(const WireName& a, const WireName& b);
 
+// The steps of name work done on the calling thread so far: each label,
+// pointer and closing zero that SkipName or ReadName visits, and each
+// SameName. A step costs at most one name's 255 octets, so a reading whose
+// steps grow with the length of the message alone takes time linear in it;
+// the tests bound them so. The count only grows.
+std::uint64_t NameSteps();
+
 // The shown form of `name` into `text`; returns the text's length. Labels
 // are joined by "."; inside a label "." is "\.", "\" is "\\" and a byte
 // outside 0x21-0x7E is "\DDD". With `mailbox` the first label is the local

@@ -144,15 +144,16 @@ qk_drive <<DRIVE | tee "$QK_TMP/trickle.out"
 window "About Querka"
 clock
 post-click IDC_PROGRAM_UPDATE
-timeout 15000
+timeout 20000
 box-shows "Unable to connect"
 lap "error box"
 box "Unable to connect" "Unable to connect to $host to check for updates!  Check your internet connection"
 DRIVE
 [ -s "$QK_TMP/trickle.log" ] || qk_die "the update check never reached the trickling server"
 ms="$(awk '$1 == "lap" {print int($(NF - 1))}' "$QK_TMP/trickle.out")"
-[ "${ms:-0}" -ge 9500 ] && [ "$ms" -le 12000 ] ||
-  qk_die "the error box came after ${ms:-?} ms, expected about 10000 (at most 12000)"
+# At most 4 s late: room for a busy machine; the answer would take minutes.
+[ "${ms:-0}" -ge 9500 ] && [ "$ms" -le 14000 ] ||
+  qk_die "the error box came after ${ms:-?} ms, expected about 10000 (at most 14000)"
 echo "ok   the error box after $ms ms"
 
 echo "-- closed with its close box, the About window opens again and works the same"

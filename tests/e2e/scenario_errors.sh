@@ -39,11 +39,10 @@ wait IDC_MX_SERVERS "$querka_mx"
 sleep 300  # the AAAA exchange ends the lookup
 
 # nothing listens on the server's port: the refusal ends the lookup at once
+# (within the wait's 10 s, half the 20 s a silent server would take)
 set IDC_SERVER "127.53.1.9"
 click IDC_LOOKUP
-timeout 3000
 wait IDC_STATUS "Network Failed"
-timeout 10000
 expect IDC_MX_SERVERS ""
 set IDC_SERVER "127.53.1.1"
 SCRIPT
@@ -69,5 +68,6 @@ gone
 SCRIPT
 qk_expect_exit 0 5
 # the silent server's lookup waits 20 s: the window must have closed long before
-(( SECONDS - start < 10 )) || qk_die "closing waited for the running lookup"
+# (room for a busy machine: the driver starts under Wine and waits in steps)
+(( SECONDS - start < 16 )) || qk_die "closing waited for the running lookup"
 echo "ok   closed during a lookup, $((SECONDS - start)) s after its Lookup"

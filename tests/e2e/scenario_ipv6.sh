@@ -39,12 +39,11 @@ sleep 300  # the AAAA exchange ends the lookup
 expect IDC_IP_ADDRESSES "$big_a"
 timed IDC_STATUS "Results From ::1"
 
-# nothing listens there: the refusal ends the lookup at once
+# nothing listens there: the refusal ends the lookup at once (within the
+# wait's 10 s, half the 20 s a silent server would take)
 set IDC_SERVER "fd00:53::9"
 click IDC_LOOKUP
-timeout 3000
 wait IDC_STATUS "Network Failed"
-timeout 10000
 expect IDC_MX_SERVERS ""
 
 close

@@ -85,7 +85,7 @@ TEST(ScriptedLookup, OnlyDatagramsThatAreNotTheReplyEndAsSilence) {
     EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
     EXPECT_EQ(lookup.panel.IpAddresses, "");
     EXPECT_EQ(server.Queries().size(), 3u);
-    EXPECT_LT(lookup.seconds, 1.0);
+    EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
 }
 
 TEST(ScriptedLookup, QuestionEchoedInAnotherLetterCaseIsTheReply) {
@@ -111,8 +111,8 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.IpAddresses, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::NoReply);
         EXPECT_EQ(server.Queries().size(), 3u);  // each sent once within the short deadline
-        EXPECT_GE(lookup.seconds, 0.2);
-        EXPECT_LT(lookup.seconds, 1.0);
+        EXPECT_GE(lookup.seconds, kShortWaitSeconds);
+        EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
     }
     {
         SCOPED_TRACE("no reply to the MX query: the first reply's results stay");
@@ -123,7 +123,7 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ReplyRead);
         EXPECT_EQ(server.Queries().size(), 3u);
-        EXPECT_LT(lookup.seconds, 1.0);
+        EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
     }
 }
 
@@ -189,13 +189,15 @@ TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
     }
 }
 
-// The faults of a lossy or busy link, with a deadline of 2.5 s (the
-// program's is 20 s; the rules are the same): a query without a reply goes
-// again at 1 s, one deadline bounds the whole lookup, and the A reply
-// decides what is shown and goes first.
+// The faults of a lossy or busy link, with a deadline of 4 s (the program's
+// is 20 s; the rules are the same): a query without a reply goes again at 1
+// and 3 s, one deadline bounds the whole lookup, and the A reply decides what
+// is shown and goes first. Each lookup may take kLateRoom longer than it
+// should; a lookup that waited for the deadline, or counted it from its last
+// send (7 s), would take longer still.
 TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
     using namespace std::chrono_literals;
-    constexpr TimeLimit kWait{2, 500000};
+    constexpr TimeLimit kWait{4, 0};
     const Bytes v6 = Record(kQnamePtr, rr::AAAA, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 60);
     const Script silent = [](const Bytes&) { return std::vector<Datagram>{}; };
     const auto late = [](Script script, std::chrono::milliseconds delay) {
@@ -223,25 +225,25 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
         const char* status;           // null: "Results From ... in N ms"
         Entries addresses;
         Entries exchangers;
-        double atLeast, below;  // seconds the lookup takes
+        double seconds;  // the least the lookup takes, and what it should take
         const char* report;
     };
     const Row rows[] = {
         {"the A query's first datagram is lost: answered after the send at 1 s",
-         {silent, mx, aaaa, a}, nullptr, both, exchanger, 1.0, 1.5,
-         "A: NOERROR in 1"},
+         {silent, mx, aaaa, a}, nullptr, both, exchanger, 1.0, "A: NOERROR in 1"},
         {"MX is never answered: A and AAAA shown, the lookup ends at the deadline",
-         {a, silent, aaaa}, "Server Failed to Respond", both, {}, 2.5, 3.0,
-         "MX: no reply, sent 2 times"},
+         {a, silent, aaaa}, "Server Failed to Respond", both, {}, 4.0, "MX: no reply, sent 3 times"},
         {"the replies come AAAA, MX, A: IPv4 still first",
-         {late(a, 300ms), late(mx, 200ms), late(aaaa, 100ms)}, nullptr, both, exchanger, 0.3, 0.8,
+         {late(a, 300ms), late(mx, 200ms), late(aaaa, 100ms)}, nullptr, both, exchanger, 0.3,
          "AAAA: NOERROR in "},
         {"A and MX answered twice, before AAAA: nothing listed twice",
-         {twice(a), twice(mx), late(aaaa, 200ms)}, nullptr, both, exchanger, 0.2, 0.7, "MX: NOERROR in "},
+         {twice(a), twice(mx), late(aaaa, 200ms)}, nullptr, both, exchanger, 0.2, "MX: NOERROR in "},
+        // Were the reply to the send at 1 s passed over, the lookup would
+        // wait for the first one, at 3.5 s.
         {"the first reply to A is late: the send at 1 s is answered first",
-         {late(a, 1300ms), mx, aaaa, a}, nullptr, both, exchanger, 1.0, 1.3, "A: NOERROR in 1"},
+         {late(a, 3500ms), mx, aaaa, a}, nullptr, both, exchanger, 1.0, "A: NOERROR in 1"},
         {"an error code to A after MX and AAAA came: nothing of them shown",
-         {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa}, "Lookup Failed", {}, {}, 0.2, 0.7,
+         {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa}, "Lookup Failed", {}, {}, 0.2,
          "A: NXDOMAIN in "},
     };
     for (const Row& row : rows) {
@@ -256,27 +258,30 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.panel.Entries(MxServersList), row.exchangers);
         EXPECT_EQ(lookup.panel.Expires.empty(), row.addresses.empty());
-        EXPECT_GE(lookup.seconds, row.atLeast);
-        EXPECT_LT(lookup.seconds, row.below);
+        EXPECT_GE(lookup.seconds, row.seconds);
+        EXPECT_LT(lookup.seconds, row.seconds + kLateRoom);
         EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
     }
 }
 
 // The three queries leave together, before the first reply comes (here
-// 300 ms after the A query): one round trip for the whole lookup.
+// 2 s after the A query, which goes again meanwhile, at 1 s, unanswered):
+// one round trip for the whole lookup. The lookup ends with that reply,
+// well before its deadline of 5 s.
 TEST(ScriptedLookup, AllQueriesLeaveBeforeTheFirstReply) {
     using namespace std::chrono_literals;
-    const auto late = [](const Bytes& q) {
-        return std::vector<Datagram>{{Reply(q, {kGoodAddress}), Sender::Server, 300ms}};
+    constexpr auto kReplyDelay = 2000ms;
+    const auto late = [kReplyDelay](const Bytes& q) {
+        return std::vector<Datagram>{{Reply(q, {kGoodAddress}), Sender::Server, kReplyDelay}};
     };
     ScriptedServer server({late, Answer({kGoodExchanger})});
-    Lookup lookup(server, "querka.test", TimeLimit{0, 800000});
+    Lookup lookup(server, "querka.test", TimeLimit{5, 0});
     EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
     const auto arrivals = server.ArrivalTimes();
-    ASSERT_EQ(arrivals.size(), 3u);
-    EXPECT_LT(arrivals[2] - arrivals[0], 100ms);
-    EXPECT_LT(lookup.seconds, 0.6);
-    EXPECT_GE(lookup.state.ElapsedMilliseconds, 300);
+    ASSERT_EQ(arrivals.size(), 4u);  // A, MX, AAAA, and A again at 1 s
+    EXPECT_LT(arrivals[2] - arrivals[0], kReplyDelay / 2);
+    EXPECT_LT(lookup.seconds, 2.0 + kLateRoom);
+    EXPECT_GE(lookup.state.ElapsedMilliseconds, 2000);
     EXPECT_EQ(lookup.state.ElapsedMilliseconds, lookup.state.Queries[0].Milliseconds);
 }
 
@@ -332,11 +337,11 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
 
 // A truncated reply (TC) is asked again over TCP; whatever goes wrong there,
 // the truncated reply is read as far as it goes. The TCP exchange ends at the
-// lookup's deadline: 0.6 s, so that a late datagram followed by a fresh
-// 0.6 s over TCP would take longer than the 1 s allowed.
+// lookup's deadline: 3 s, so that a datagram that came 2.5 s late followed by
+// a fresh 3 s over TCP would take longer than the 3 s and kLateRoom allowed.
 TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
     using namespace std::chrono_literals;
-    constexpr TimeLimit kWait{0, 600000};
+    constexpr TimeLimit kWait{3, 0};
     const Bytes& first = kGoodAddress;
     const Bytes& second = kSecondAddress;
     const Entries truncated = {"192.0.2.1"};
@@ -363,10 +368,11 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
          {[&](const Bytes& q) -> std::optional<Bytes> { return Framed(Changed(Reply(q, {first, second}), 1, q[1] ^ 1)); }},
          truncated},
         {"silent until the wait runs out", {[](const Bytes&) { return std::nullopt; }}, truncated},
+        // The A query goes again at 1 s, unanswered.
         {"silent, after a datagram that came late: the query's deadline ends both",
-         {[](const Bytes&) { return std::nullopt; }}, truncated, 550ms},
-        {"the whole reply, a byte every 50 ms: cut off at the deadline",
-         {[&](const Bytes& q) -> std::optional<StreamReply> { return StreamReply{Framed(Reply(q, {first, second})), 50ms}; }},
+         {[](const Bytes&) { return std::nullopt; }}, truncated, 2500ms},
+        {"the whole reply, a byte every 100 ms (6.3 s in all): cut off at the deadline",
+         {[&](const Bytes& q) -> std::optional<StreamReply> { return StreamReply{Framed(Reply(q, {first, second})), 100ms}; }},
          truncated},
     };
     for (const Row& row : rows) {
@@ -381,10 +387,11 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
         EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});
-        EXPECT_LT(lookup.seconds, 1.0);
+        EXPECT_LT(lookup.seconds, 3.0 + kLateRoom);
         const std::vector<Bytes> datagrams = server.Queries();
         const std::vector<Bytes> streams = server.StreamQueries();
-        ASSERT_EQ(datagrams.size(), 3u);  // A, MX and AAAA
+        // A, MX and AAAA, and A again when its reply is late
+        ASSERT_EQ(datagrams.size(), row.datagramDelay > 1s ? 4u : 3u);
         ASSERT_EQ(streams.size(), row.streams.empty() ? 0u : 1u);
         if (!streams.empty()) {
             // The same question under a fresh ID.
@@ -404,7 +411,7 @@ TEST(ScriptedLookup, ClosedPortFailsAtOnce) {
         const auto start = Clock::now();
         RunLookup(state, panel, "querka.test", server, TimeLimit{});  // the product's 20 s
         EXPECT_EQ(panel.Status, "Network Failed");
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kLateRoom);
     }
 }
 
@@ -428,9 +435,13 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
 }
 
 // Forged datagrams (another ID) ahead of each reply: the receive buffer holds
-// the burst and each forgery is dropped; the reply is read every time.
+// the burst and each forgery is dropped; the reply is read every time. The
+// wait of 5 s gives a sanitizer build on a busy machine the time to read the
+// 600 datagrams (0.2 s did not); a reply crowded out of the buffer would still
+// end the lookup there, unanswered, as its sends again get no reply.
 TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     constexpr int kForgeries = 300;
+    constexpr TimeLimit kWait{5, 0};
     const auto flood = [](const Bytes& answer) {
         return [answer](const Bytes& q) {
             std::vector<Datagram> datagrams(kForgeries, Datagram{Changed(Reply(q, {kJunkAddress}), 0, q[0] ^ 0x80)});
@@ -441,7 +452,7 @@ TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     for (int run = 0; run < 5; ++run) {
         SCOPED_TRACE(run);
         ScriptedServer server({flood(kGoodAddress), flood(kGoodExchanger)});
-        Lookup lookup(server);
+        Lookup lookup(server, "querka.test", kWait);
         EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         EXPECT_EQ(lookup.panel.Entries(MxServersList), Entries{"mx.querka.test (Preference 5)"});

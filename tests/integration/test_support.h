@@ -37,8 +37,17 @@ inline constexpr const char* kSilentUniqueLocal = "fd00:53::9";
 inline constexpr const char* kScriptedAddress = "127.53.0.2";
 inline constexpr std::uint32_t kScriptedIp = 0x7F350002;
 
-// A wait for a reply short enough that silence costs little.
-inline constexpr TimeLimit kShortWait{0, 200000};
+// A wait for a reply short enough that silence costs little, yet long
+// enough for a sanitizer build on a busy machine to take the replies that
+// come, and short of the first send again (at 1 s).
+inline constexpr TimeLimit kShortWait{0, 900000};
+inline constexpr double kShortWaitSeconds = kShortWait.Seconds + kShortWait.Microseconds / 1e6;
+
+// How much later than it should a lookup may end, in seconds: the room that
+// a sanitizer build on a busy two-core machine needs. An upper bound on a
+// lookup's time is this far above what the lookup should take, and the
+// fault it is there to catch lies further still.
+inline constexpr double kLateRoom = 2.0;
 
 // Runs one lookup through the Lookup command and its worker thread and waits
 // until the worker has ended; checks that its socket is closed.

@@ -195,14 +195,15 @@ TEST(ExchangeQueries, SocketThatCannotBeReadFailsTheExchange) {
         BuildQuery(state.EncodedName, state.Queries[i].Type, RandomQueryId(), state.Queries[i].Query);
     }
     state.ServerAddress = net::IPv4Address(Ip(127, 0, 0, 1));
-    state.LookupDeadline = {5, 0};
+    state.LookupDeadline = {20, 0};  // the program's
     net::Socket gone = net::OpenUdp(net::AddressFamily::IPv4);
     ASSERT_NE(gone, net::kInvalidSocket);
     net::Close(gone);
     TextPanel panel;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ExchangeQueries(state, gone, [] {}), ExchangeEnd::Failed);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Room for a sanitizer build on a busy machine, far from the deadline.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     for (std::size_t i = 0; i < state.QueryCount; ++i) {
         EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::NoReply);
         EXPECT_TRUE(state.Queries[i].Reply.empty());

@@ -450,42 +450,83 @@ TEST(ReplyReader, PointersPerNameAreBounded) {
     }
 }
 
+// The most steps of name work (NameSteps) that reading a reply may take for
+// each of its bytes, whatever the reply. A name costs at most 256 steps
+// (kMaxNamePointers pointers, 127 labels and the zero), and the reader walks
+// at most two names of a record (a PTR record's owner and target) and
+// compares its owner with at most 1 + kMaxAliases + kMaxWaitingServers
+// names. Such a record takes at least 14 bytes (an owner pointer, 10 bytes
+// of type, class, TTL and length, a pointer as RDATA): (2 * 256 + 25 + 1) /
+// 14, some 38 steps a byte. A reader that followed a chain of some 8,150
+// pointers to its end, or compared each address owner with every alias or
+// name server met, would take 80 and more on the replies below.
+constexpr std::uint64_t kStepsPerByte = 40;
+
+// A reply of (up to) 65,535 bytes: `before` records of one kind, then as
+// many address records with the root as owner (compared with every name the
+// reader remembers, and equal to none) as fit behind them.
+Bytes TablesThenAddresses(std::uint16_t type, std::size_t before) {
+    Message r = ExampleReply();
+    for (std::size_t i = 0; i < before; ++i) r.Rr(Name(""), type, kQnamePtr);
+    const Bytes address = Record(Name(""), rr::A, {198, 51, 100, 1});
+    while (r.bytes.size() + address.size() <= kPacketSize) r.Rr(Name(""), rr::A, {198, 51, 100, 1});
+    return r.bytes;
+}
+
 // The hostile family, 65,535 bytes each: the six whose every name leads
 // into a chain of some 8,150 pointers show their sound address and exchanger
 // and nothing of the chain; in `labels` every exchanger is the longest sound
 // name, behind 126 pointers; in `compare` every address owner differs from
-// each name the reader remembers only in its last byte. The reader takes
-// about a millisecond for each (bench/README.md); the bound here leaves room
-// for the sanitizers and a busy machine. `labels` is not timed here: most of
-// its time goes to the in-memory panel, which copies its 4,059 long entries.
-TEST_F(ReaderTest, HostileRepliesReadInLinearTime) {
-    const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
+// each name the reader remembers only in its last byte. Two more fill the
+// reader's tables, aliases or name servers, with thousands of records before
+// thousands of address records. Each reading stays within kStepsPerByte
+// (bench/README.md has their times).
+TEST_F(ReaderTest, HostileRepliesReadInLinearWork) {
+    struct Hostile {
+        std::string kind;
+        Bytes reply;
+        std::uint16_t queryType;
+    };
+    std::vector<Hostile> replies;
     for (const char* kind : {"ns", "cname", "mx", "soa", "a", "aaaa", "labels", "compare"}) {
-        SCOPED_TRACE(kind);
         const ReplySeed seed = LoadReplySeed(std::string("hostile_") + kind);
-        ASSERT_EQ(seed.reply.size(), kMaxMessageSize);
+        ASSERT_EQ(seed.reply.size(), kMaxMessageSize) << kind;
+        replies.push_back({kind, seed.reply, seed.queryType});
+    }
+    constexpr std::size_t kTableRecords = 2500;
+    replies.push_back({"aliases", TablesThenAddresses(rr::CNAME, kTableRecords), kTypeA});
+    replies.push_back({"servers", TablesThenAddresses(rr::NS, kTableRecords), kTypeA});
+
+    const Shown soundOnly = {{"192.0.2.1"}, {}, {}, {"mail.example.com (Preference 10)"}, "", true};
+    for (const Hostile& hostile : replies) {
+        SCOPED_TRACE(hostile.kind);
         panel.ClearResults();
-        const std::clock_t start = std::clock();
-        Read(seed.reply, seed.queryType);
-        const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        const std::uint64_t before = NameSteps();
+        Read(hostile.reply, hostile.queryType);
+        const std::uint64_t steps = NameSteps() - before;
+        EXPECT_LE(steps, kStepsPerByte * hostile.reply.size())
+            << steps << " steps for " << hostile.reply.size() << " bytes";
         const Shown shown = Result();
-        if (std::string_view(kind) == "labels") {
+        if (hostile.kind == "labels") {
             ASSERT_GT(shown.mx.size(), 3000u);
             std::string longest = "x";
             for (int i = 1; i < 127; ++i) longest += ".x";
             EXPECT_EQ(shown.mx.back(), longest + " (Preference 1)");
             EXPECT_EQ(shown.ip, soundOnly.ip);
-        } else if (std::string_view(kind) == "compare") {
-            EXPECT_LT(seconds, 0.2);
+        } else if (hostile.kind == "compare") {
             EXPECT_EQ(shown.ip, soundOnly.ip);
             EXPECT_EQ(shown.ns.size(), kMaxWaitingServers);
             EXPECT_EQ(shown.alias.size(), kMaxAliases);
-        } else if (std::string_view(kind) == "aaaa") {
+        } else if (hostile.kind == "aliases") {
+            EXPECT_EQ(shown.alias.size(), kTableRecords);
+            EXPECT_EQ(shown.ip, std::vector<std::string>{});
+        } else if (hostile.kind == "servers") {
+            EXPECT_EQ(shown.ns.size(), kTableRecords);
+            EXPECT_EQ(shown.ip, std::vector<std::string>{});
+        } else if (hostile.kind == "aaaa") {
             // The reply to the AAAA query: its one sound record is the address.
-            EXPECT_LT(seconds, 0.2);
             EXPECT_EQ(shown, (Shown{{"2001:db8::1"}, {}, {}, {}, "", true}));
         } else {
-            EXPECT_LT(seconds, 0.2);
             EXPECT_EQ(shown, soundOnly);
         }
     }

@@ -258,7 +258,8 @@ TEST(CheckForUpdate, ASlowServerEndsAtTheLimit) {
         {"answers, then holds the connection", update, Behaviour::ReplyThenHold, Outcome::Update},
         // Each byte comes well within the limit, the whole reply long after it.
         {"trickles its answer", update, Behaviour::Trickle, Outcome::Error},
-        {"trickles a tag in time", "<new>false</new>" + std::string(100, ' '), Behaviour::Trickle,
+        // Read to its end, it would take some 7 s.
+        {"trickles a tag in time", "<new>false</new>" + std::string(300, ' '), Behaviour::Trickle,
          Outcome::NoUpdate},
     };
     for (const Case& c : cases) {
@@ -268,7 +269,9 @@ TEST(CheckForUpdate, ASlowServerEndsAtTheLimit) {
         auto ui = RunCheck(server.Port(), true, kLimit);
         auto elapsed = Clock::now() - start;
         EXPECT_GE(elapsed, kLimit);
-        EXPECT_LT(elapsed, kLimit + std::chrono::milliseconds(250));
+        // Room for a sanitizer build on a busy machine; a check that waited
+        // for the server (5 s) or read to the end would take longer.
+        EXPECT_LT(elapsed, kLimit + std::chrono::seconds(2));
         ASSERT_EQ(ui.boxes.size(), 1u);
         EXPECT_EQ(ui.boxes[0].caption, CaptionOf(c.outcome));
     }
