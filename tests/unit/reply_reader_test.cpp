@@ -469,7 +469,7 @@ Bytes TablesThenAddresses(std::uint16_t type, std::size_t before) {
     Message r = ExampleReply();
     for (std::size_t i = 0; i < before; ++i) r.Rr(Name(""), type, kQnamePtr);
     const Bytes address = Record(Name(""), rr::A, {198, 51, 100, 1});
-    while (r.bytes.size() + address.size() <= kPacketSize) r.Rr(Name(""), rr::A, {198, 51, 100, 1});
+    while (r.bytes.size() + address.size() <= kMaxMessageSize) r.Rr(Name(""), rr::A, {198, 51, 100, 1});
     return r.bytes;
 }
 
