@@ -10,6 +10,7 @@
 # the floor program (default build/native/bench/floor_lookup). Needs
 # the right to make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 rounds="${1:-200}"
 name="${2:-querka.test}"

@@ -11,6 +11,7 @@
 # QUERKA_CLI names the program (default build/native/cli/querka-cli). Needs the
 # right to make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 runs="${1:-50}"
 forgeries="${2:-2000}"

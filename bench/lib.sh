@@ -1,3 +1,4 @@
+# shellcheck shell=bash source-path=SCRIPTDIR
 # What the timing scripts of bench/ share: their private network, the test
 # name server and the relays in front of it. Sourced by a script that has set
 # `set -euo pipefail`:
@@ -57,11 +58,11 @@ qk_bench_start_nsd() {
 # udp_relay.py on port 53 of LISTEN in front of UPSTREAM, DELAY seconds each
 # way, no loss; returns once it listens.
 qk_bench_start_relay() {
-  local listen="$1" upstream="$2" delay="$3" i
+  local listen="$1" upstream="$2" delay="$3" _
   local out="$QK_TMP/relay-$listen"
   python3 "$QK_BENCH_DIR/udp_relay.py" --listen "$listen" --upstream "$upstream" --delay "$delay" >"$out" 2>&1 &
   QK_PIDS+=($!)
-  for i in $(seq 50); do
+  for _ in $(seq 50); do
     [ "$(head -n 1 "$out")" != ready ] || return 0
     sleep 0.1
   done

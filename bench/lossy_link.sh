@@ -25,6 +25,7 @@
 # copied to a temporary folder first, and the copy runs. Needs the right to
 # make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 rounds="${1:-30}"
 seed="${2:-1}"

@@ -24,6 +24,7 @@
 # copied to a temporary folder first, and the copy runs. Needs the right to
 # make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
 rounds="${1:-20}"
 cli="$(realpath "${QUERKA_CLI:-$QK_BENCH_SOURCE/build/native/cli/querka-cli}")"
