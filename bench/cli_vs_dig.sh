@@ -10,35 +10,19 @@
 # the floor program (default build/native/bench/floor_lookup). Needs
 # the right to make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/.." && pwd)"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 rounds="${1:-200}"
 name="${2:-querka.test}"
-cli="$(realpath "${QUERKA_CLI:-$source_dir/build/native/cli/querka-cli}")"
-floor="$(realpath "${FLOOR_LOOKUP:-$source_dir/build/native/bench/floor_lookup}")"
+cli="$(realpath "${QUERKA_CLI:-$QK_BENCH_SOURCE/build/native/cli/querka-cli}")"
+floor="$(realpath "${FLOOR_LOOKUP:-$QK_BENCH_SOURCE/build/native/bench/floor_lookup}")"
 server=127.53.9.1
-
-if [ -z "${QK_BENCH_INSIDE:-}" ]; then
-  for program in "$cli" "$floor"; do
-    [ -x "$program" ] || { echo "no $program: build the native preset first" >&2; exit 1; }
-  done
-  # Private network and mount namespaces, loopback up, the test resolv.conf.
-  QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" FLOOR_LOOKUP="$floor" exec bash "$source_dir/tests/integration/run_isolated.sh" \
-    "$source_dir/tests/integration/resolv.conf" "$source_dir/tests/integration/hosts" bash "$0" "$@"
-fi
+qk_bench_need "$cli" "$floor"
+export QUERKA_CLI="$cli" FLOOR_LOOKUP="$floor"
+qk_bench_isolate "$0" "$@"
 
 # The NSD of the integration and end-to-end tests, with their zones (tests/data).
-QK_TMP="$(mktemp -d /tmp/qk-bench.XXXXXX)"
-# shellcheck source=../tests/e2e/lib.sh
-source "$source_dir/tests/e2e/lib.sh"
-stop_nsd() {
-  local pid
-  for pid in "${QK_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${QK_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$QK_TMP"
-}
-trap stop_nsd EXIT
-qk_start_nsd "$server"
+qk_bench_start_nsd "$server"
 
 python3 - "$rounds" "$cli" "$floor" "$name" "$server" <<'PY'
 import statistics

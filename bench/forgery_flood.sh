@@ -11,19 +11,16 @@
 # QUERKA_CLI names the program (default build/native/cli/querka-cli). Needs the
 # right to make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/.." && pwd)"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 runs="${1:-50}"
 forgeries="${2:-2000}"
-cli="$(realpath "${QUERKA_CLI:-$source_dir/build/native/cli/querka-cli}")"
+cli="$(realpath "${QUERKA_CLI:-$QK_BENCH_SOURCE/build/native/cli/querka-cli}")"
+qk_bench_need "$cli"
+export QUERKA_CLI="$cli"
+qk_bench_isolate "$0" "$@"
 
-if [ -z "${QK_BENCH_INSIDE:-}" ]; then
-  [ -x "$cli" ] || { echo "no $cli: build the native preset first" >&2; exit 1; }
-  QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" exec bash "$source_dir/tests/integration/run_isolated.sh" \
-    "$source_dir/tests/integration/resolv.conf" "$source_dir/tests/integration/hosts" bash "$0" "$@"
-fi
-
-python3 - "$runs" "$forgeries" "$cli" "$source_dir/tests/support" <<'PY'
+python3 - "$runs" "$forgeries" "$cli" "$QK_BENCH_SOURCE/tests/support" <<'PY'
 import socket
 import statistics
 import subprocess

@@ -25,43 +25,26 @@
 # copied to a temporary folder first, and the copy runs. Needs the right to
 # make namespaces (root, or unprivileged user namespaces).
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source_dir="$(cd "$here/.." && pwd)"
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 rounds="${1:-30}"
 seed="${2:-1}"
 records="${3:-}"
-cli="$(realpath "${QUERKA_CLI:-$source_dir/build/native/cli/querka-cli}")"
+cli="$(realpath "${QUERKA_CLI:-$QK_BENCH_SOURCE/build/native/cli/querka-cli}")"
 [ -z "$records" ] || records="$(realpath "$records")"
 server=127.53.9.1   # NSD
 relay=127.53.9.2    # the relay, port 53 (UDP only)
 
-if [ -z "${QK_BENCH_INSIDE:-}" ]; then
-  [ -x "$cli" ] || { echo "no $cli: build the native preset first" >&2; exit 1; }
-  command -v dig >/dev/null || { echo "no dig (scripts/install-deps.sh installs it)" >&2; exit 1; }
-  # Private network and mount namespaces, loopback up, the test resolv.conf.
-  QK_BENCH_INSIDE=1 QUERKA_CLI="$cli" exec bash "$source_dir/tests/integration/run_isolated.sh" \
-    "$source_dir/tests/integration/resolv.conf" "$source_dir/tests/integration/hosts" \
-    bash "$0" "$rounds" "$seed" "$records"
-fi
+qk_bench_need "$cli"
+command -v dig >/dev/null || { echo "no dig (scripts/install-deps.sh installs it)" >&2; exit 1; }
+export QUERKA_CLI="$cli"
+qk_bench_isolate "$0" "$rounds" "$seed" "$records"
 
-QK_TMP="$(mktemp -d /tmp/qk-lossy.XXXXXX)"
-# The program as built now: the build folder may be rebuilt while this runs.
-cp -p "$cli" "$QK_TMP/querka-cli"
-# shellcheck source=../tests/e2e/lib.sh
-source "$source_dir/tests/e2e/lib.sh"
-stop_all() {
-  local pid
-  for pid in "${QK_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${QK_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$QK_TMP"
-}
-trap stop_all EXIT
-qk_start_nsd "$server"
-
-echo "querka-cli: $cli (sha256 $(sha256sum "$QK_TMP/querka-cli" | cut -c1-16), built $(date -u -r "$QK_TMP/querka-cli" '+%Y-%m-%d %H:%M UTC'))"
+qk_bench_start_nsd "$server"
+qk_bench_copy "$cli"
 echo "dig: $(dig -v 2>&1); $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 
-python3 - "$rounds" "$seed" "$QK_TMP/querka-cli" "$server" "$relay" "$here/udp_relay.py" "$QK_TMP" "$records" <<'PY'
+python3 - "$rounds" "$seed" "$QK_TMP/querka-cli" "$server" "$relay" "$QK_BENCH_DIR/udp_relay.py" "$QK_TMP" "$records" <<'PY'
 import json
 import math
 import os

@@ -50,7 +50,7 @@ constexpr const char* kUsage =
     "  2  usage: an unknown option or type, no DOMAIN or too many arguments\n"
     "  3  no reply or a network failure: the server was silent, refused or\n"
     "     unreachable, its name was not found, or no server is known\n"
-    "  4  several servers all answered, and their answers differ\n"
+    "  4  several servers all replied without error, and their answers differ\n"
     "With several servers: 0 when all answered alike, 4 when they differ, else\n"
     "the worst of the servers' own statuses.\n";
 

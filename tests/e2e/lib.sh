@@ -157,16 +157,17 @@ qk_start_x() {
   export DISPLAY=":$(head -n1 "$file")"
 }
 
-# Starts NSD on ADDRESS:53 (default 127.53.1.1) with the test zones of tests/data.
+# Starts NSD on ADDRESS:53 (default 127.53.1.1; several separated by commas)
+# with the test zones of tests/data, and waits until the first answers.
 qk_start_nsd() {
   local address="${1:-127.53.1.1}"
-  local dir="$QK_TMP/nsd-$address"
+  local dir="$QK_TMP/nsd-${address%%,*}"
   mkdir -p "$dir"
   sh "$QK_SOURCE/tests/data/nsd.sh" "$address" "$dir" >"$dir/stdout" 2>&1 &
   QK_PIDS+=($!)
   local i
   for i in $(seq 50); do
-    dig +short +time=1 +tries=1 "@$address" querka.test SOA >/dev/null 2>&1 && return 0
+    dig +short +time=1 +tries=1 "@${address%%,*}" querka.test SOA >/dev/null 2>&1 && return 0
     sleep 0.2
   done
   cat "$dir/stdout" "$dir/nsd.log" >&2 2>/dev/null || true
