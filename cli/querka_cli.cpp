@@ -263,6 +263,30 @@ void ReportErrorAnswer(const ServerRun& run, bool several) {
     }
 }
 
+// One line of the summary: the field, then what each group of servers holds
+// that not every group does, and how many values all of them share.
+void AppendDifference(std::string& out, const querka::cli::Difference& difference) {
+    std::vector<std::string> common = difference.Groups.front().Values;
+    for (const auto& group : difference.Groups) {
+        std::vector<std::string> shared;
+        std::set_intersection(common.begin(), common.end(), group.Values.begin(), group.Values.end(),
+                              std::back_inserter(shared));
+        common = std::move(shared);
+    }
+    out += "  " + difference.Heading + ":";
+    for (std::size_t g = 0; g < difference.Groups.size(); ++g) {
+        const auto& group = difference.Groups[g];
+        std::vector<std::string> own;
+        std::set_difference(group.Values.begin(), group.Values.end(), common.begin(), common.end(),
+                            std::back_inserter(own));
+        out += g == 0 ? " " : "; ";
+        out += own.empty() ? std::string("nothing more") : Joined(own, ", ");
+        out += " from " + Joined(group.Servers, ", ");
+    }
+    if (!common.empty()) out += " (and " + std::to_string(common.size()) + " in common)";
+    out += '\n';
+}
+
 // Several servers asked at once, each lookup on a thread of its own, then
 // one block per server in the order given and what their answers say
 // together.
@@ -335,20 +359,13 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
             out += "Answers agree\n";
         } else {
             out += "Answers differ:\n";
-            for (const auto& difference : differences) {
-                out += "  " + difference.Heading + ":";
-                for (std::size_t g = 0; g < difference.Groups.size(); ++g) {
-                    const auto& group = difference.Groups[g];
-                    out += g == 0 ? " " : "; ";
-                    out += group.Values.empty() ? "(none)" : Joined(group.Values, ", ");
-                    out += " from " + Joined(group.Servers, ", ");
-                }
-                out += '\n';
-            }
+            for (const auto& difference : differences) AppendDifference(out, difference);
         }
+        // The servers asked that did not answer; a lookup that never ran (a
+        // domain DNS cannot carry) asked no one.
         std::vector<std::string> silent;
-        for (const auto& a : answers) {
-            if (!a.Answered) silent.push_back(a.Server);
+        for (const auto& run : runs) {
+            if (run->State->Outcome == querka::LookupOutcome::NoReply) silent.push_back(run->Server);
         }
         if (!silent.empty()) out += "No reply from " + Joined(silent, ", ") + "\n";
         WriteOut(out);

@@ -1155,11 +1155,9 @@ TEST(QuerkaCliServers, DifferencesAreReportedAndNothingElse) {
     EXPECT_NE(text.out.find("\n\nServer: 127.53.0.21\nStatus: Results From 127.53.0.21 in "), std::string::npos);
     EXPECT_TRUE(text.out.ends_with(
         "\nAnswers differ:\n"
-        "  IP Addresses: 192.0.2.10, 192.0.2.11, 192.0.2.12 from 127.53.0.1; "
-        "192.0.2.10, 192.0.2.11, 192.0.2.99 from 127.53.0.21\n"
-        "  MX Servers: backup.mail.querka.test (Preference 20), mail.querka.test (Preference 10), "
-        "mail2.querka.test (Preference 20) from 127.53.0.1; backup.mail.querka.test (Preference 20), "
-        "mail.querka.test (Preference 10), mail2.querka.test (Preference 30) from 127.53.0.21\n"))
+        "  IP Addresses: 192.0.2.12 from 127.53.0.1; 192.0.2.99 from 127.53.0.21 (and 2 in common)\n"
+        "  MX Servers: mail2.querka.test (Preference 20) from 127.53.0.1; "
+        "mail2.querka.test (Preference 30) from 127.53.0.21 (and 2 in common)\n"))
         << text.out;
 
     // Asked by type, the RDATA sets differ the same way.
@@ -1217,6 +1215,11 @@ TEST(QuerkaCliServers, UnresolvableServerName) {
     const Json doc = Json::parse(alone.out, nullptr, false);
     ASSERT_TRUE(doc.is_object()) << alone.out;
     EXPECT_TRUE(doc["agree"].is_null());
+
+    // A domain DNS cannot carry asks no server: none of them is blamed.
+    const CliRun refused = RunCli({"a..b", kNsdAddress, kScriptedAddress});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_TRUE(refused.out.ends_with("\nAnswers not compared: fewer than two servers answered\n")) << refused.out;
 }
 
 }  // namespace
