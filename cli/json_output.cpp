@@ -254,6 +254,10 @@ std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
         out += ",\"sends\":" + std::to_string(query.Sends);
         out += ",\"tcp\":";
         out += query.Tcp ? "true" : "false";
+        out += ",\"edns\":";
+        out += answered && query.ReplyEdns ? "true" : "false";
+        out += ",\"ad\":";
+        out += answered && query.Authenticated ? "true" : "false";
         out += '}';
     }
     out += "],\"messages\":[";

@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "IPv4 or IPv6 address is asked for its host names (PTR).\n"
     "  --json      write one JSON document instead of the text, whatever the\n"
     "              outcome (the exit status stays the same)\n"
+    "  --no-edns   send plain queries, without EDNS (no OPT record, no cookie,\n"
+    "              no AD bit), for a server that takes no others\n"
     "  -h, --help  show this help and exit\n"
     "  --          end of the options (for a DOMAIN that begins with -)\n"
     "Exit status:\n"
@@ -163,6 +165,7 @@ int Run(int argc, char** argv) {
     int count = 0;
     bool optionsEnd = false;
     bool json = false;
+    bool plainQueries = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && (arg == "-h" || arg == "--help")) {
@@ -173,6 +176,8 @@ int Run(int argc, char** argv) {
             optionsEnd = true;
         } else if (!optionsEnd && arg == "--json") {
             json = true;
+        } else if (!optionsEnd && arg == "--no-edns") {
+            plainQueries = true;
         } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option " + std::string(arg));
         } else if (count == 2) {
@@ -207,6 +212,7 @@ int Run(int argc, char** argv) {
 
     querka::LookupOptions options;
     options.StartWorker = RunWorkerHere;
+    options.PlainQueries = plainQueries;
     querka::LookupCommand(state, panel, options);
     querka::net::Cleanup();
 

@@ -19,6 +19,7 @@ bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel);
 struct LookupOptions {
     TimeLimit LookupDeadline{};  // 20 seconds for the whole lookup, from its first send
     WorkerStarter StartWorker = StartWorkerThread;
+    bool PlainQueries = false;  // queries without OPT (querka-cli --no-edns)
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

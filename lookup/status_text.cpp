@@ -32,6 +32,13 @@ std::size_t Written(int result, std::size_t capacity) {
 
 }  // namespace
 
+// The longest line: "\r\n", the longest type and response code, a time of
+// 20 digits, and every addition at its longest.
+static_assert(kQueryReportLineSize >= sizeof "\r\n" - 1 + kMnemonicTextSize - 1 + sizeof ": " - 1 +
+                                          kMnemonicTextSize - 1 + sizeof " in 18446744073709551615 ms" - 1 +
+                                          sizeof ", sent 255 times" - 1 + sizeof ", TCP" - 1 +
+                                          sizeof ", authenticated" - 1 + sizeof ", no cookie" - 1 + 1);
+
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
 std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity) {
@@ -68,8 +75,9 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
         case QueryOutcome::Error: ResponseCodeText(query.ResponseCode, came, sizeof came); break;
         }
         char type[kMnemonicTextSize];
+        static_assert(kMnemonicTextSize <= sizeof came);
         TypeText(query.Type, type, sizeof type);
-        char line[64];
+        char line[kQueryReportLineSize];
         std::size_t used = Written(std::snprintf(line, sizeof line, "%s%s: %s", i == 0 ? "" : "\r\n", type, came),
                                    sizeof line);
         if (IsAnswered(query)) {
@@ -83,6 +91,13 @@ std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t c
                             sizeof line - used);
         }
         if (query.Tcp) used += Written(std::snprintf(line + used, sizeof line - used, ", TCP"), sizeof line - used);
+        if (IsAnswered(query) && query.Authenticated) {
+            used += Written(std::snprintf(line + used, sizeof line - used, ", authenticated"), sizeof line - used);
+        }
+        if (query.ClimbedDown) {
+            const char* rung = query.Edns == EdnsRung::Plain ? ", no EDNS" : ", no cookie";
+            used += Written(std::snprintf(line + used, sizeof line - used, "%s", rung), sizeof line - used);
+        }
         length += Written(std::snprintf(out + length, capacity - length, "%s", line), capacity - length);
     }
     return length;

@@ -36,14 +36,18 @@ std::size_t ResultsFromText(const net::Address& server, std::int64_t millisecond
 // "Using DNS Server 192.0.2.53", for the server that the system names.
 std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
 
-// Room for the report: a line of at most 64 characters per query.
-inline constexpr std::size_t kQueryReportSize = kMaxQueries * 64;
+// Room for the report: a line of at most kQueryReportLineSize characters
+// (its zero or the next line's break included) per query.
+inline constexpr std::size_t kQueryReportLineSize = 128;
+inline constexpr std::size_t kQueryReportSize = kMaxQueries * kQueryReportLineSize;
 
 // One line per query of the lookup, joined by "\r\n": its type, then what
 // came ("NOERROR", another response code's name, "no reply" or "not sent"),
-// then its time, how many times it was sent when more than once, and "TCP"
-// when it was completed over TCP:
-//   AAAA: NOERROR in 14 ms, sent 2 times, TCP
+// then its time, how many times it was sent when more than once, "TCP"
+// when it was completed over TCP, "authenticated" when its reply had AD set,
+// and "no EDNS" or "no cookie" when it climbed down to a plain query or to
+// one without a cookie:
+//   AAAA: NOERROR in 14 ms, sent 2 times, TCP, authenticated, no cookie
 std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity);
 
 }  // namespace querka
