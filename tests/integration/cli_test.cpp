@@ -279,11 +279,11 @@ TEST(QuerkaCli, SilentServerCostsNoCpu) {
     ExpectValues(doc, {{"elapsed_ms", "<ms>"},
                        {"queries",
                         {{{"type", "A"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}},
+                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
                          {{"type", "MX"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}},
+                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
                          {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}}}}});
+                          {"sends", 1}, {"tcp", false}, {"edns", false}, {"ad", false}}}}});
     EXPECT_GE(doc.value("elapsed_ms", 0), 20000);
     EXPECT_LT(doc.value("elapsed_ms", 0), 20500);
 }
@@ -460,7 +460,7 @@ Json ParseDocument(const std::string& out) {
          [&](const Json& v) {
              return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
                         const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
-                        return q.is_object() && q.size() == 6 &&
+                        return q.is_object() && q.size() == 8 &&
                                (q.value("type", "") == "A" || q.value("type", "") == "MX" ||
                                 q.value("type", "") == "AAAA" || q.value("type", "") == "PTR") &&
                                (answered || q.value("outcome", "") == "no-reply" ||
@@ -469,7 +469,9 @@ Json ParseDocument(const std::string& out) {
                                q.contains("ms") && (answered ? isCount(q["ms"]) : q["ms"].is_null()) &&
                                q.contains("sends") && isCount(q["sends"]) &&
                                (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
-                               q["tcp"].is_boolean();
+                               q["tcp"].is_boolean() && q.contains("edns") && q["edns"].is_boolean() &&
+                               q.contains("ad") && q["ad"].is_boolean() &&
+                               (answered || (q["edns"] == false && q["ad"] == false));
                     });
          }},
         {"messages",
@@ -615,11 +617,11 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
                            {"elapsed_ms", "<ms>"}, {"reverse_name", nullptr}, {"host_names", Json::array()},
                            {"queries",
                             {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
                              {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
                              {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}}}}})},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}}}}})},
         // --json anywhere before "--"; the domain with its blanks trimmed.
         {{" querka.test\t", "--json", "fd00:53::1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "fd00:53::1"}})},
@@ -646,7 +648,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
           {"ttl", 3600}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"mx_servers", Json::array()},
           {"queries",
            {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
-             {"tcp", false}}}}}},
+             {"tcp", false}, {"edns", true}, {"ad", false}}}}}},
         {{"--json", "192.0.2.99", "127.53.0.1"},
          with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"},
                            {"host_names", Json::array()}})},
@@ -664,11 +666,11 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
               {{"elapsed_ms", nullptr},
                {"queries",
                 {{{"type", "A"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}},
+                  {"tcp", false}, {"edns", false}, {"ad", false}},
                  {{"type", "MX"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}},
+                  {"tcp", false}, {"edns", false}, {"ad", false}},
                  {{"type", "AAAA"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr},
-                  {"sends", 0}, {"tcp", false}}}}})},
+                  {"sends", 0}, {"tcp", false}, {"edns", false}, {"ad", false}}}}})},
         {{"--json", "querka.test", "nosuch.querka.test"},
          noReply(nullptr, "Sending Request", kConnectionProblem)},
         {{"--json", "querka.test", " "},
