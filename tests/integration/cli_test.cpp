@@ -721,6 +721,62 @@ TEST(QuerkaCliJson, EscapedNamesAndResponseCodes) {
     }
 }
 
+// What each query's reply carried: "edns" for an OPT record, "ad" for AD;
+// --no-edns sends plain queries (no OPT record, no AD bit), and a BADVERS
+// answer is named on stderr.
+TEST(QuerkaCliJson, EdnsAndPlainQueries) {
+    const Script withOpt = [](const Bytes& q) {
+        Bytes reply = WithAdditional(Reply(q, {}), Opt());
+        if (QueryType(q) != rr::MX) reply[3] |= 0x20;  // AD
+        return std::vector<Datagram>{{reply}};
+    };
+    {
+        ScriptedServer server(std::vector<Script>(3, withOpt));
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 0);
+        const Json doc = ParseDocument(run.out);
+        ExpectValues(doc, {{"queries",
+                            {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
+                              {"tcp", false}, {"edns", true}, {"ad", true}},
+                             {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
+                              {"tcp", false}, {"edns", true}, {"ad", false}},
+                             {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", true}}}}});
+    }
+    {
+        SCOPED_TRACE("--no-edns");
+        ScriptedServer server({Answer({}), Answer({}), Answer({})});
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--no-edns", "--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 0);
+        const Json doc = ParseDocument(run.out);
+        for (const Json& query : doc["queries"]) {
+            EXPECT_EQ(query["edns"], false);
+            EXPECT_EQ(query["ad"], false);
+        }
+        const std::vector<Bytes> queries = server.Queries();
+        ASSERT_EQ(queries.size(), 3u);
+        for (const Bytes& query : queries) {
+            EXPECT_FALSE(ReadQueryOpt(query).present);
+            EXPECT_EQ(Bytes(query.begin() + 2, query.begin() + 4), (Bytes{0x01, 0x00}));
+            EXPECT_EQ(query[11], 0) << "ARCOUNT";
+        }
+    }
+    {
+        SCOPED_TRACE("BADVERS");
+        const Script badVersion = [](const Bytes& q) {
+            return std::vector<Datagram>{{WithAdditional(Reply(q, {}), Opt({}, 1))}};
+        };
+        ScriptedServer server({badVersion, badVersion, badVersion});
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, "querka-cli: the server answered BADVERS\n");
+        ExpectValues(ParseDocument(run.out), {{"rcode", "BADVERS"}, {"status", "Lookup Failed"}});
+    }
+}
+
 // No lookup runs: the document of an empty window, and the reason on stderr.
 TEST(QuerkaCliJson, NoServerConfigured) {
     const CliRun run = RunCli({"--json", "querka.test"}, "search querka.test\n");
