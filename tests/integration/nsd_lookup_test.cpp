@@ -58,7 +58,8 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"nomx.querka.test", {"198.51.100.7", "2001:db8::7"}, {}, {}, kZoneNameServers,
          "hostmaster@querka.test"},
         {"v6only.querka.test", {"2001:db8::6"}, {}, {}, {}, "hostmaster@querka.test"},
-        // Neither answer fits in 512 bytes: both come again over TCP, whole.
+        // Neither answer fits in 512 bytes, both in the 1,232 that the
+        // queries' OPT record asks for: each comes whole in one datagram.
         {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
         // A referral to sub.querka.test, whose server is this very name: its
         // glue record's owner points at the question, not at the NS record.
@@ -88,7 +89,12 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
             EXPECT_EQ(panel.Expires, "");
         }
         EXPECT_TRUE(panel.Messages.empty());
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::Reply) << i;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::Reply) << i;
+            EXPECT_FALSE(state.Queries[i].Tcp) << i;
+            EXPECT_TRUE(state.Queries[i].ReplyEdns) << i;
+            EXPECT_EQ(state.Queries[i].Sends, 1) << i;
+        }
     }
 }
 
