@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "app/main_window.h"
+#include "lookup/status_text.h"
 #include "res/resource.h"
 #include "text/line_break.h"
 
@@ -32,7 +33,7 @@ constexpr std::size_t kMostStatusLines = 4;
 HWND StatusToolTip = nullptr;
 // What the last lookup found of each of its queries; empty before the first
 // and from the start of each lookup.
-std::array<char, 256> StatusDetail{};
+std::array<char, kQueryReportSize> StatusDetail{};
 
 struct StatusLayout {
     std::array<char, kStatusTextSize> Text{};
