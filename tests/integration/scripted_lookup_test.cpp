@@ -263,6 +263,15 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
         EXPECT_GE(lookup.seconds, row.atLeast);
         EXPECT_LT(lookup.seconds, row.below);
         EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
+        // Silence drops nothing: each send again is the same bytes, OPT
+        // record and cookie included.
+        const std::vector<Bytes> queries = server.Queries();
+        for (std::size_t i = 3; i < queries.size(); ++i) {
+            EXPECT_TRUE(ReadQueryOpt(queries[i]).present) << i;
+            for (std::size_t j = 0; j < 3; ++j) {
+                if (QueryType(queries[j]) == QueryType(queries[i])) EXPECT_EQ(queries[i], queries[j]) << i;
+            }
+        }
     }
 }
 
