@@ -212,6 +212,10 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
         json.Number(query.Sends);
         json.Key("tcp");
         json.Bool(query.Tcp);
+        json.Key("edns");
+        json.Bool(answered && query.ReplyEdns);
+        json.Key("ad");
+        json.Bool(answered && query.Authenticated);
         json.EndObject();
     }
     json.EndArray();

@@ -41,6 +41,8 @@ constexpr const char* kUsage =
     "              as a zone file writes it; up to 16 times, one query each\n"
     "  --json      write one JSON document instead of the text, whatever the\n"
     "              outcome (the exit status stays the same)\n"
+    "  --no-edns   send plain queries, without EDNS (no OPT record, no cookie,\n"
+    "              no AD bit), for a server that takes no others\n"
     "  -h, --help  show this help and exit\n"
     "  --          end of the options (for a DOMAIN that begins with -)\n"
     "Exit status:\n"
@@ -385,6 +387,7 @@ int Run(int argc, char** argv) {
     bool json = false;
     std::array<std::uint16_t, querka::kMaxQueries> types{};
     std::size_t typeCount = 0;
+    bool plainQueries = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && (arg == "-h" || arg == "--help")) {
@@ -405,6 +408,8 @@ int Run(int argc, char** argv) {
             if (std::find(types.begin(), types.begin() + typeCount, type) == types.begin() + typeCount) {
                 types[typeCount++] = type;
             }
+        } else if (!optionsEnd && arg == "--no-edns") {
+            plainQueries = true;
         } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
             return UsageError("unknown option " + std::string(arg));
         } else if (domain == nullptr && !(!optionsEnd && arg.size() > 1 && arg.front() == '@')) {
@@ -427,6 +432,7 @@ int Run(int argc, char** argv) {
         run->Panel.DomainInput = domain;
         run->Options.StartWorker = RunWorkerHere;
         run->Options.Types = std::span(types.data(), typeCount);
+        run->Options.PlainQueries = plainQueries;
         if (servers.size() > 1) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();

@@ -64,24 +64,32 @@ void PutU16(std::uint8_t* at, std::uint16_t value) {
 }  // namespace
 
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame) {
+    BuildQuery(name, type, id, QueryEdns{}, frame);
+}
+
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns,
+                QueryFrame& frame) {
     // The bound only keeps a name not made by EncodeQueryName from
     // overrunning the frame.
     const std::size_t nameLength = std::min(name.Size, kMaxNameOctets);
-    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 4);
+    const bool opt = edns.Rung != EdnsRung::Plain;
 
     frame.Bytes.fill(0);
-    frame.Length = length;
-    PutU16(frame.Bytes.data(), length);
-
     std::uint8_t* message = frame.Bytes.data() + kLengthFieldSize;
     message[2] = 0x01;  // RD
-    message[3] = 0x00;
-    PutU16(message + 4, 1);  // QDCOUNT; ANCOUNT, NSCOUNT and ARCOUNT stay 0
+    message[3] = opt ? 0x20 : 0x00;  // AD: the answer's AD bit is wanted
+    PutU16(message + 4, 1);  // QDCOUNT; ANCOUNT and NSCOUNT stay 0
+    PutU16(message + 10, opt ? 1 : 0);  // ARCOUNT: the OPT record
 
     std::uint8_t* question = message + kHeaderSize;
     std::memcpy(question, name.Octets.data(), nameLength);
     PutU16(question + nameLength, type);
     PutU16(question + nameLength + 2, 1);  // QCLASS IN
+    const std::size_t optLength = WriteOptRecord(edns, question + nameLength + 4);
+
+    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 4 + optLength);
+    frame.Length = length;
+    PutU16(frame.Bytes.data(), length);
     SetQueryId(frame, id);
 }
 
@@ -117,12 +125,23 @@ bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity) {
 
 void SetQueryId(QueryFrame& frame, std::uint16_t id) { PutU16(frame.Bytes.data() + kLengthFieldSize, id); }
 
+std::uint16_t QueryId(const QueryFrame& frame) {
+    return static_cast<std::uint16_t>(frame.Bytes[kLengthFieldSize] << 8 | frame.Bytes[kLengthFieldSize + 1]);
+}
+
 std::uint16_t RandomQueryId() {
     std::uint8_t bytes[2] = {};
     // A guessable ID would let anyone on the path forge replies: no
     // fallback to a weaker source, ever.
     if (!SystemRandomBytes(bytes, sizeof bytes)) std::abort();
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+ClientCookie RandomClientCookie() {
+    ClientCookie cookie{};
+    // A guessable cookie would bind nothing: the same rule as for the IDs.
+    if (!SystemRandomBytes(cookie.data(), cookie.size())) std::abort();
+    return cookie;
 }
 
 }  // namespace querka

@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "dns/edns.h"
 #include "dns/wire.h"
 
 namespace querka {
@@ -21,8 +22,9 @@ struct QueryName {
     bool operator==(const QueryName&) const = default;
 };
 
-// The longest query: the header, a name of 255 octets, QTYPE and QCLASS.
-inline constexpr std::size_t kMaxQuerySize = kHeaderSize + kMaxNameOctets + 4;
+// The longest query: the header, a name of 255 octets, QTYPE and QCLASS, and
+// the OPT record with both cookies at their longest.
+inline constexpr std::size_t kMaxQuerySize = kHeaderSize + kMaxNameOctets + 4 + kMaxOptRecordSize;
 
 // One query as it is sent: the message behind its length field, so that
 // one buffer serves both transports.
@@ -59,16 +61,25 @@ inline constexpr std::size_t kReverseNameSize = 2 * 32 + 8 + 1;
 // untouched, for a name or when the reverse name does not fit.
 bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity);
 
-// The query for `name` and `type` (class IN, RD set) with the ID `id`.
+// The query for `name` and `type` (class IN, RD set) with the ID `id`: a
+// plain one, nothing behind the question.
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame);
+// The same with `edns` behind the question: unless Plain, AD set in the
+// header (RFC 6840 5.7) and the OPT record counted in ARCOUNT.
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns,
+                QueryFrame& frame);
 
-// Puts `id` in the query's ID field.
+// Puts `id` in the query's ID field; QueryId reads it.
 void SetQueryId(QueryFrame& frame, std::uint16_t id);
+std::uint16_t QueryId(const QueryFrame& frame);
 
 // A 16-bit value from the operating system's secure generator, for a query's
 // ID: never a counter or the clock, so that with a port that is also the
 // system's choice an off-path sender cannot guess both and slip a forged
 // reply in ahead of the real one.
 std::uint16_t RandomQueryId();
+
+// A client cookie (RFC 7873 4.1) from the same generator: one for each lookup.
+ClientCookie RandomClientCookie();
 
 }  // namespace querka

@@ -11,7 +11,9 @@
 // - PTR (a reverse lookup): the PTR records of the asked reverse name or of
 //   an alias of it are its host names; NS, glue, CNAME and SOA records count
 //   as in the reply to the A query, and nothing else.
-// Everything else is passed over.
+// Everything else is passed over, the OPT record among it: what it says
+// (the extended response code, the cookies) is read by dns/edns.h for the
+// worker, and never shown.
 //
 // The walk reads the records that the header counts (answer, authority and
 // additional alike), behind the questions it counts, and ends early where a

@@ -125,6 +125,7 @@ bool MessageCursor::ReadHeader(MessageHeader& header) {
     read.Id = id;
     read.Response = (flags & 0x8000) != 0;
     read.Truncated = (flags & 0x0200) != 0;
+    read.AuthenticData = (flags & 0x0020) != 0;
     read.ResponseCode = static_cast<std::uint8_t>(flags & 0x000F);
     header = read;
     *this = at;

@@ -91,6 +91,7 @@ struct MessageHeader {
     std::uint16_t Id = 0;
     bool Response = false;          // QR
     bool Truncated = false;         // TC
+    bool AuthenticData = false;     // AD (RFC 4035 3.2.3): a validating server authenticated the answer
     std::uint8_t ResponseCode = 0;  // RCODE: the low four bits of the fourth byte
     std::uint16_t QuestionCount = 0;
     std::uint16_t AnswerCount = 0;

@@ -3,12 +3,13 @@
 
 The seeds are the replies and texts of the unit tests: the worked replies to
 the A, MX and AAAA queries for example.com, a reverse lookup's PTR reply, an SOA reply, a reply that fills the
-512 bytes of a datagram, a longer reply as TCP brings it, the hostile replies
-of 65,535 bytes that make every name a long chain of pointers, replies that
-hold every record type the zone-file text knows (one per family: the classic
-types, text strings, DNSSEC with its type bitmaps, SVCB and HTTPS, LOC and
-EUI), the names the query builder must accept or refuse, and update-server
-replies with and without their tags.
+512 bytes of a datagram, a longer reply as TCP brings it, replies with OPT
+records and cookies (sound and malformed), the hostile replies of 65,535
+bytes that make every name a long chain of pointers, replies that hold every
+record type the zone-file text knows (one per family: the classic types, text
+strings, DNSSEC with its type bitmaps, SVCB and HTTPS, LOC and EUI), the
+names the query builder must accept or refuse, and update-server replies with
+and without their tags.
 
 Two more hostile replies, in the same form, go to bench/replies/ for the
 benchmark and the unit tests: each takes milliseconds to read, which as a
@@ -19,7 +20,8 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
-from dnsmsg import A, AAAA, CNAME, MX, NS, PTR, SOA, TXT, header, mx, name, ptr, question, rr  # noqa: E402
+from dnsmsg import (A, AAAA, CNAME, COOKIE, MX, NS, PTR, SOA, TXT, header, mx, name, opt, option,  # noqa: E402
+                    ptr, question, rr, with_additional)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
 BENCH_REPLIES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench", "replies")
@@ -344,13 +346,36 @@ def counted(reply):
     return reply[:6] + struct.pack(">H", count) + reply[8:]
 
 
+CLIENT_COOKIE = bytes(range(0xC1, 0xC9))
+
+
+def edns_replies():
+    """Replies with OPT records: a cookie echoed with a server cookie, the
+    extended response codes, options of every length around a cookie's, and
+    the malformed ones: two OPT records, one among the answers."""
+    cookie = option(COOKIE, CLIENT_COOKIE + bytes(8))
+    ad = bytearray(counted(a_reply_with_glue()))
+    ad[3] |= 0x20
+    return {
+        "opt_cookie": with_additional(counted(a_reply_with_glue()), opt(cookie)),
+        "opt_badvers": with_additional(counted(query(A)), opt(extended_rcode=1)),
+        "opt_badcookie": with_additional(counted(query(A))[:3] + b"\x87" + counted(query(A))[4:],
+                                         opt(cookie, extended_rcode=1)),
+        "opt_options_ad": with_additional(bytes(ad), opt(option(12, bytes(3)) + option(COOKIE, CLIENT_COOKIE)
+                                                         + option(COOKIE, CLIENT_COOKIE + bytes(32))
+                                                         + option(COOKIE, CLIENT_COOKIE + bytes(33)))),
+        "opt_twice": with_additional(counted(mx_reply()), opt(cookie), opt()),
+        "opt_in_answers": counted(query(A) + opt() + rr(ptr(12), A, bytes([192, 0, 2, 1]))),
+    }
+
+
 # The first byte of a seed: the type of the query the reply answers, as
 # SeedQueryType in tests/support/reply_seed.h reads it.
 SEED_TYPES = {A: 0, MX: 1, AAAA: 2, PTR: 3, ANY: 4, TXT: 5, DNSKEY: 6, HTTPS: 7}
 
 
-def reply_seed(query_type, query_length, reply):
-    return bytes([SEED_TYPES[query_type]]) + struct.pack(">H", query_length) + counted(reply)
+def reply_seed(query_type, query_length, reply, recount=True):
+    return bytes([SEED_TYPES[query_type]]) + struct.pack(">H", query_length) + (counted(reply) if recount else reply)
 
 
 def main():
@@ -375,6 +400,7 @@ def main():
             "rdata_dnssec": reply_seed(DNSKEY, 29, dnssec_reply()),
             "rdata_svcb": reply_seed(HTTPS, 29, svcb_reply()),
             "rdata_loc_eui": reply_seed(ANY, 29, loc_eui_reply()),
+            **{kind: reply_seed(A, 29, reply, recount=False) for kind, reply in edns_replies().items()},
         },
         "query_builder": {
             "plain": b"example.com",

@@ -1,9 +1,10 @@
-// Any bytes as a reply. Input: a reply seed's form (tests/support/reply_seed.h):
+// Any bytes as a reply, read as the worker reads it: its records shown, its
+// OPT record and cookie read. Input: a reply seed's form (tests/support/reply_seed.h):
 // one byte that picks the query type (SeedQueryType: A, MX, AAAA, PTR...),
 // the query length as two bytes high first (not used), then the reply (at most 65,535
-// bytes, a message over TCP; more is ignored). The reader must stay inside the received
+// bytes, a message over TCP; more is ignored). The readers must stay inside the received
 // bytes: the same reply read with a zero tail and with a hostile tail behind
-// it in the buffer must show exactly the same. And it must stay fast: a
+// it in the buffer must show and read exactly the same. And it must stay fast: a
 // reading that takes more than kMaxReadingSeconds of CPU time is a fault.
 #include <time.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 
 #include "lookup/lookup_state.h"
+#include "dns/edns.h"
 #include "dns/reply_reader.h"
 #include "lookup/show_reply.h"
 #include "lookup/text_panel.h"
@@ -54,7 +56,37 @@ const querka::PacketBuffer& BaitBuffer() {
     return buffer;
 }
 
-void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPanel& panel,
+// A query with a client cookie, whose cookie check each reply goes through
+// as the worker's does.
+const querka::QueryFrame& CookieQuery() {
+    static const querka::QueryFrame frame = [] {
+        querka::QueryName name;
+        querka::EncodeQueryName("example.com", name);
+        querka::QueryEdns edns;
+        edns.Rung = querka::EdnsRung::Cookie;
+        edns.Client = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
+        querka::QueryFrame built;
+        querka::BuildQuery(name, querka::kTypeA, 0x1234, edns, built);
+        return built;
+    }();
+    return frame;
+}
+
+// What is read of a reply's OPT record, and whether its cookie fits.
+struct EdnsSeen {
+    querka::EdnsReading reading;
+    bool cookieFits = false;
+
+    bool operator==(const EdnsSeen& other) const {
+        const querka::EdnsReading& a = reading;
+        const querka::EdnsReading& b = other.reading;
+        return a.Opt == b.Opt && a.Malformed == b.Malformed && a.ExtendedResponseCode == b.ExtendedResponseCode &&
+               a.Version == b.Version && a.Cookie == b.Cookie && a.CookieSound == b.CookieSound &&
+               a.Client == b.Client && a.Server == b.Server && cookieFits == other.cookieFits;
+    }
+};
+
+void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPanel& panel, EdnsSeen& edns,
           const std::uint8_t* reply, std::size_t length, bool baitTail) {
     if (baitTail) {
         packet = BaitBuffer();
@@ -63,7 +95,15 @@ void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPan
     }
     std::memcpy(packet.data(), reply, length);
     const double start = ThreadCpuSeconds();
-    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035), std::span(packet.data(), length), queryType);
+    const std::span<const std::uint8_t> received(packet.data(), length);
+    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035), received, queryType);
+    querka::ReadEdns(received, edns.reading);
+    edns.cookieFits = querka::CookieFits(CookieQuery().Message(), received);
+    // A sound server cookie is 8 to 32 bytes, behind the client's 8.
+    if (edns.reading.CookieSound && (edns.reading.Server.Size < querka::kMinServerCookieSize ||
+                                     edns.reading.Server.Size > querka::kMaxServerCookieSize)) {
+        std::abort();
+    }
     const double seconds = ThreadCpuSeconds() - start;
     if (seconds > kMaxReadingSeconds) {
         std::fprintf(stderr, "a reading of %zu bytes took %.3f s of CPU time\n", length, seconds);
@@ -92,9 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     querka::TextPanel zeroTail;
     querka::TextPanel baitTail;
-    Read(packet, queryType, zeroTail, reply, length, false);
-    Read(packet, queryType, baitTail, reply, length, true);
-    if (!SameShown(zeroTail, baitTail)) {
+    EdnsSeen zeroEdns;
+    EdnsSeen baitEdns;
+    Read(packet, queryType, zeroTail, zeroEdns, reply, length, false);
+    Read(packet, queryType, baitTail, baitEdns, reply, length, true);
+    if (!SameShown(zeroTail, baitTail) || !(zeroEdns == baitEdns)) {
         std::abort();  // something behind the received bytes was read
     }
     if (zeroTail.Status != "Results From 127.0.0.53") {

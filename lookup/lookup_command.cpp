@@ -52,7 +52,13 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
         query.Outcome = QueryOutcome::NotSent;
         query.ResponseCode = 0;
         query.Sends = 0;
+        query.ScheduledSends = 0;
         query.Tcp = false;
+        query.Edns = EdnsRung::Cookie;
+        query.ClimbedDown = false;
+        query.CookieRetried = false;
+        query.ReplyEdns = false;
+        query.Authenticated = false;
         query.Handled = false;
         query.Milliseconds = 0;
     }
@@ -107,6 +113,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
         PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
     }
     state.LookupDeadline = options.LookupDeadline;
+    state.PlainQueries = options.PlainQueries;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {

@@ -23,6 +23,7 @@ struct LookupOptions {
     // address's reverse name; empty for the window's queries (A, MX and
     // AAAA, or PTR for an address).
     std::span<const std::uint16_t> Types;
+    bool PlainQueries = false;  // queries without OPT (querka-cli --no-edns)
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

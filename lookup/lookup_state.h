@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "dns/edns.h"
 #include "dns/query.h"
 #include "dns/wire.h"
 #include "net/address.h"
@@ -59,9 +60,17 @@ struct QueryRecord {
     // lookup's buffers grow with what comes rather than with what may.
     std::vector<std::uint8_t> Reply;
     QueryOutcome Outcome = QueryOutcome::NotSent;
-    std::uint8_t ResponseCode = 0;  // with Reply or Error
-    std::uint8_t Sends = 0;         // datagrams sent
+    std::uint16_t ResponseCode = 0;  // with Reply or Error: 12 bits with an OPT record
+    std::uint8_t Sends = 0;         // datagrams sent, those sent again at once after a reply included
+    std::uint8_t ScheduledSends = 0;  // of them, those on the resend schedule (the first among them)
     bool Tcp = false;               // the reply was completed over TCP
+    // What its sends carry now; it climbs down from Cookie when the server
+    // does not take it (ClimbedDown), never back up.
+    EdnsRung Edns = EdnsRung::Cookie;
+    bool ClimbedDown = false;
+    bool CookieRetried = false;     // sent again once after BADCOOKIE
+    bool ReplyEdns = false;         // the reply read carried an OPT record
+    bool Authenticated = false;     // the reply read had AD set
     bool Handled = false;           // shown, or passed over for its error code
     std::int64_t Milliseconds = 0;  // with Reply or Error: from the first send to the reading of its reply
 };
@@ -87,6 +96,13 @@ struct LookupStateRecord {
     // Set by the Lookup command before each lookup; zero until then.
     TimeLimit LookupDeadline{0, 0};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
+    // Set by the Lookup command: plain queries, without OPT, for a server
+    // that needs them.
+    bool PlainQueries = false;
+    // Of this lookup: its client cookie, and the server cookie last taken
+    // from a reply, which every later send to the server carries.
+    ClientCookie Cookie{};
+    ServerCookie LastServerCookie{};
     // The queries of this lookup, Queries[0] first: its reply decides
     // whether the lookup succeeds. Only the first QueryCount are planned:
     // walk them through PlannedQueries.
@@ -97,7 +113,7 @@ struct LookupStateRecord {
     std::int64_t ElapsedMilliseconds = 0;
     // Set by the worker just before it clears LookupInProgress.
     LookupOutcome Outcome = LookupOutcome::NotRun;
-    std::uint8_t ResponseCode = 0;  // the RCODE, with ErrorAnswered
+    std::uint16_t ResponseCode = 0;  // the response code (12 bits), with ErrorAnswered
 };
 
 // The queries the Lookup command planned, in their order.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "dns/edns.h"
 #include "dns/query.h"
 #include "lookup/show_reply.h"
 #include "lookup/status_text.h"
@@ -63,8 +64,59 @@ void SendQuery(QueryRecord& query, net::Socket socket) {
     if (query.Sends < 255) ++query.Sends;
 }
 
+// A send on the resend schedule.
+void SendScheduled(QueryRecord& query, net::Socket socket) {
+    SendQuery(query, socket);
+    if (query.ScheduledSends < 255) ++query.ScheduledSends;
+}
+
+// The schedule counts its own sends alone: a query sent again at once after
+// a reply keeps its times, so that it is sent at most five times by the
+// schedule and at most three times more, once for each rung it climbs down
+// and once after BADCOOKIE.
 Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
-    return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.Sends));
+    return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.ScheduledSends));
+}
+
+// The query's message as its rung, the lookup's cookies and `id` make it.
+void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id) {
+    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie};
+    BuildQuery(state.EncodedName, query.Type, id, edns, query.Query);
+}
+
+// `bytes` as the query's reply, in a buffer of just their size.
+void TakeReply(QueryRecord& query, std::span<const std::uint8_t> bytes) { query.Reply.assign(bytes.begin(), bytes.end()); }
+
+// What a reply makes of its query: taken as its reply, or the query goes
+// again at once on a lower rung, or with the server cookie the reply gave.
+enum class ReplyStep : std::uint8_t { Take, ClimbDown, CookieAgain };
+
+// RFC 6891 6.2.2 and 7, RFC 7873 5.3. A FORMERR or NOTIMP without OPT: the
+// server speaks no EDNS. A FORMERR with OPT to a COOKIE: it takes EDNS but
+// not the option. BADCOOKIE: it wants its own cookie back, once. Anything
+// else, and a malformed OPT record, is the reply.
+ReplyStep StepOf(const QueryRecord& query, unsigned responseCode, const EdnsReading& edns) {
+    if (edns.Malformed || query.Edns == EdnsRung::Plain) return ReplyStep::Take;
+    if (!edns.Opt && (responseCode == kResponseFormatError || responseCode == kResponseNotImplemented)) {
+        return ReplyStep::ClimbDown;
+    }
+    if (query.Edns != EdnsRung::Cookie) return ReplyStep::Take;
+    if (responseCode == kResponseFormatError) return ReplyStep::ClimbDown;
+    if (responseCode == kResponseBadCookie && !query.CookieRetried && edns.CookieSound) {
+        return ReplyStep::CookieAgain;
+    }
+    return ReplyStep::Take;
+}
+
+// The server cookie of a sound reply to a query with a COOKIE becomes the
+// lookup's; each query that carries a cookie carries it from its next send
+// on, under its own ID.
+void KeepServerCookie(LookupStateRecord& state, const QueryRecord& query, const EdnsReading& edns) {
+    if (query.Edns != EdnsRung::Cookie || !edns.CookieSound || edns.Server == state.LastServerCookie) return;
+    state.LastServerCookie = edns.Server;
+    for (QueryRecord& other : PlannedQueries(state)) {
+        if (other.Edns == EdnsRung::Cookie) BuildQueryOf(state, other, QueryId(other.Query));
+    }
 }
 
 // The query among the lookup's that `datagram` answers, or null.
@@ -94,33 +146,35 @@ void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
 }
 
 // Asks the question of `query` again over TCP, server:53 (RFC 7766: a
-// two-byte length in front of each message), with a fresh ID, and reads the
-// whole reply into query.Reply, which must pass the same checks as over UDP,
-// before `deadline`; sets query.Tcp. When anything goes wrong the truncated
-// datagram stays in query.Reply: either way it holds a reply to read.
-void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline) {
-    // The same question with a fresh ID.
+// two-byte length in front of each message), with a fresh ID and the same
+// OPT record, and reads the whole reply into `scratch`; one that passes the
+// same checks as over UDP, before `deadline`, becomes query.Reply and sets
+// query.Tcp. When anything goes wrong the truncated datagram stays in
+// query.Reply: either way it holds a reply to read.
+void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline,
+                    std::span<std::uint8_t> scratch) {
     QueryFrame asked = query.Query;
     SetQueryId(asked, RandomQueryId());
     const std::span<const std::uint8_t> framed = asked.Framed();
 
-    std::vector<std::uint8_t> whole;
+    std::size_t replyLength = 0;
     bool answered = false;
     net::Socket socket = net::ConnectTcp(server, kDnsPort, deadline);
     std::uint8_t prefix[kLengthFieldSize];
     if (socket != net::kInvalidSocket &&
         net::SendAll(socket, framed.data(), framed.size(), deadline) == net::Outcome::Ok &&
         net::RecvExactly(socket, prefix, sizeof prefix, deadline) == net::Outcome::Ok) {
-        // The buffer takes what the length field says, at most 64 KiB; a
-        // message shorter than a header is no reply.
-        whole.resize(std::size_t{prefix[0]} << 8 | prefix[1]);
-        answered = whole.size() >= kHeaderSize &&
-                   net::RecvExactly(socket, whole.data(), whole.size(), deadline) == net::Outcome::Ok &&
-                   IsReplyTo(asked.Message(), whole, server, server, kDnsPort);
+        // Any 16-bit length fits the buffer; a message shorter than a header
+        // is no reply.
+        replyLength = std::size_t{prefix[0]} << 8 | prefix[1];
+        const std::span<const std::uint8_t> reply(scratch.data(), replyLength);
+        answered = replyLength >= kHeaderSize &&
+                   net::RecvExactly(socket, scratch.data(), replyLength, deadline) == net::Outcome::Ok &&
+                   IsReplyTo(asked.Message(), reply, server, server, kDnsPort);
     }
     net::Close(socket);
     if (answered) {
-        query.Reply = std::move(whole);
+        TakeReply(query, std::span(scratch.data(), replyLength));
         query.Tcp = true;
     }
 }
@@ -156,7 +210,8 @@ std::int64_t ResendAfterMilliseconds(unsigned sends) {
 
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
-    return IsServerAddress(server, from) && fromPort == kDnsPort && AnswersQuestion(query, reply);
+    return IsServerAddress(server, from) && fromPort == kDnsPort && AnswersQuestion(query, reply) &&
+           CookieFits(query, reply);
 }
 
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken) {
@@ -167,10 +222,13 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
     // All of them at once, back to back: the lookup takes one round trip.
     for (QueryRecord& query : queries) {
         query.Outcome = QueryOutcome::NoReply;
-        SendQuery(query, socket);
+        SendScheduled(query, socket);
     }
 
-    std::array<std::uint8_t, kDatagramSize> datagram;
+    // Room for any datagram, however much more than the 1,232 bytes asked
+    // for the server sends: it is read whole rather than cut short. Taken
+    // for the exchange alone; a reply keeps only its own bytes.
+    std::vector<std::uint8_t> datagram(kMaxMessageSize);
     std::size_t answered = 0;
     std::int64_t lastReply = 0;  // when the last reply was read
     // Once the deadline has passed, the datagrams that came in time but wait
@@ -192,7 +250,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
             // wait lasts until the next such time or the deadline.
             for (QueryRecord& query : queries) {
                 if (IsAnswered(query)) continue;
-                if (NextSend(query, start) <= now) SendQuery(query, socket);
+                if (NextSend(query, start) <= now) SendScheduled(query, socket);
                 wake = std::min(wake, NextSend(query, start));
             }
         }
@@ -219,18 +277,43 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         // A forgery, a stray, or a second reply to an answered query.
         if (query == nullptr || IsAnswered(*query)) continue;
 
-        query->Reply.assign(bytes.begin(), bytes.end());
+        TakeReply(*query, bytes);
         MessageHeader header;
         MessageCursor(ReplyOf(*query)).ReadHeader(header);
         // A reply that did not fit comes again whole over TCP, or failing
         // that is read as far as it goes. Meanwhile the other queries'
         // replies wait in the socket's queue, and their next sends wait.
         if (header.Truncated) {
-            ExchangeStream(*query, state.ServerAddress, deadline);
+            ExchangeStream(*query, state.ServerAddress, deadline, datagram);
             MessageCursor(ReplyOf(*query)).ReadHeader(header);
         }
-        query->ResponseCode = header.ResponseCode;
-        query->Outcome = header.ResponseCode == 0 ? QueryOutcome::Reply : QueryOutcome::Error;
+        EdnsReading edns;
+        ReadEdns(ReplyOf(*query), edns);
+        KeepServerCookie(state, *query, edns);
+        const unsigned responseCode = ResponseCodeOf(header, edns);
+        const ReplyStep step = StepOf(*query, responseCode, edns);
+        if (step != ReplyStep::Take) {
+            // Asked again at once, as a new query with an ID of its own, so
+            // that a late copy of this reply cannot answer it. Past the
+            // deadline it is not sent, and stays unanswered.
+            if (step == ReplyStep::ClimbDown) {
+                query->Edns = edns.Opt ? EdnsRung::NoCookie : EdnsRung::Plain;
+                query->ClimbedDown = true;
+            } else {
+                query->CookieRetried = true;
+            }
+            TakeReply(*query, {});
+            query->Tcp = false;
+            BuildQueryOf(state, *query, RandomQueryId());
+            if (Clock::now() < deadline) SendQuery(*query, socket);
+            continue;
+        }
+        // A malformed OPT record makes the reply a FORMERR, with nothing of
+        // it shown.
+        query->ResponseCode = static_cast<std::uint16_t>(edns.Malformed ? kResponseFormatError : responseCode);
+        query->ReplyEdns = edns.Opt;
+        query->Authenticated = header.AuthenticData;
+        query->Outcome = query->ResponseCode == 0 ? QueryOutcome::Reply : QueryOutcome::Error;
         query->Milliseconds = MillisecondsBetween(start, Clock::now());
         lastReply = query->Milliseconds;
         ++answered;
@@ -265,7 +348,13 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     }
     state.ServerAddress = address;
 
-    for (QueryRecord& query : PlannedQueries(state)) BuildQuery(state.EncodedName, query.Type, RandomQueryId(), query.Query);
+    // One client cookie for the lookup, as random as the IDs.
+    state.Cookie = RandomClientCookie();
+    state.LastServerCookie = {};
+    for (QueryRecord& query : PlannedQueries(state)) {
+        query.Edns = state.PlainQueries ? EdnsRung::Plain : EdnsRung::Cookie;
+        BuildQueryOf(state, query, RandomQueryId());
+    }
     net::Socket socket = net::OpenUdp(address.Family);
     if (socket == net::kInvalidSocket) {
         panel.SetStatus(StatusText(LookupStatus::NoSocket));

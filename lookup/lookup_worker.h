@@ -42,16 +42,21 @@ enum class ExchangeEnd : std::uint8_t {
 // Sends each planned query on `socket` (a UDP socket connected to the
 // server, port 53), each again until it is answered, and takes each reply,
 // all until state.LookupDeadline after the first send. A reply cut short (TC)
-// is completed over TCP within the same deadline. Datagrams that answer no
-// unanswered query are dropped, at the cost of one check each. Calls
-// `replyTaken` after each reply taken (the worker shows the replies there);
-// an error code to the first query ends the exchange.
+// is completed over TCP within the same deadline. A FORMERR, NOTIMP or
+// BADCOOKIE that says the server does not take the query's EDNS or cookie
+// sends it again at once, a rung lower or with the server's cookie (README,
+// "What it talks to"). Datagrams that answer no unanswered query are
+// dropped, at the cost of one check each. Calls `replyTaken` after each
+// reply taken (the worker shows the replies there); an error code to the
+// first query ends the exchange.
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
 // as sent) asked of `server`: the server's address (family and bytes, and
 // the zone when both carry one) and port 53, QR set, the same ID and the
-// same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS).
+// same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS), and
+// the query's client cookie back when the reply carries a COOKIE
+// (CookieFits).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
                const net::Address& server, const net::Address& from, std::uint16_t fromPort);
 

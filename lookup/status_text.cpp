@@ -32,6 +32,13 @@ std::size_t Written(int result, std::size_t capacity) {
 
 }  // namespace
 
+// The longest line: "\r\n", the longest type and response code, a time of
+// 20 digits, and every addition at its longest.
+static_assert(kQueryReportLineSize >= sizeof "\r\n" - 1 + kMnemonicTextSize - 1 + sizeof ": " - 1 +
+                                          kMnemonicTextSize - 1 + sizeof " in 18446744073709551615 ms" - 1 +
+                                          sizeof ", sent 255 times" - 1 + sizeof ", TCP" - 1 +
+                                          sizeof ", authenticated" - 1 + sizeof ", no cookie" - 1 + 1);
+
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
 std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity) {
@@ -75,6 +82,13 @@ std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t cap
                         capacity - used);
     }
     if (query.Tcp) used += Written(std::snprintf(out + used, capacity - used, ", TCP"), capacity - used);
+    if (IsAnswered(query) && query.Authenticated) {
+        used += Written(std::snprintf(out + used, capacity - used, ", authenticated"), capacity - used);
+    }
+    if (query.ClimbedDown) {
+        const char* rung = query.Edns == EdnsRung::Plain ? ", no EDNS" : ", no cookie";
+        used += Written(std::snprintf(out + used, capacity - used, "%s", rung), capacity - used);
+    }
     return used;
 }
 

@@ -36,15 +36,18 @@ std::size_t ResultsFromText(const net::Address& server, std::int64_t millisecond
 // "Using DNS Server 192.0.2.53", for the server that the system names.
 std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
 
-// Room for one line of the report, and for the report: a line per query.
-inline constexpr std::size_t kQueryReportLineSize = 64;
+// Room for one line of the report (its zero included), and for the report:
+// a line per query and the break behind it.
+inline constexpr std::size_t kQueryReportLineSize = 128;
 inline constexpr std::size_t kQueryReportSize = kMaxQueries * (kQueryReportLineSize + 2);
 
 // What came of one query, on one line: its type, then what came ("NOERROR",
 // another response code's name, "no reply" or "not sent"), then its time,
-// how many times it was sent when more than once, and "TCP" when it was
-// completed over TCP:
-//   AAAA: NOERROR in 14 ms, sent 2 times, TCP
+// how many times it was sent when more than once, "TCP" when it was
+// completed over TCP, "authenticated" when its reply had AD set, and "no
+// EDNS" or "no cookie" when it climbed down to a plain query or to one
+// without a cookie:
+//   AAAA: NOERROR in 14 ms, sent 2 times, TCP, authenticated, no cookie
 std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t capacity);
 
 // One line per query of the lookup (QueryReportLine), joined by "\r\n".

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A system whose only DNS server is at an IPv6 address: the window starts
 # with it in the server field, and lookups reach NSD on the IPv6 loopback
-# (::1) over UDP and, for answers too large for a datagram, over TCP; a server
+# (::1) over UDP, answers larger than 512 bytes too (EDNS); a server
 # typed in another text form shows in its short form; a unique-local address
 # of the private loopback, where nothing listens, fails at once.
 source "$(dirname "$0")/lib.sh"
@@ -30,7 +30,7 @@ qk_screenshot ipv6-window "Querka 1.3"
 
 qk_drive <<SCRIPT
 window "Querka 1.3"
-# both answers come again over TCP, to the same IPv6 address
+# both answers pass 512 bytes and come whole over UDP (EDNS), from the same IPv6 address
 set IDC_DOMAIN "big.querka.test"
 set IDC_SERVER "0:0:0:0:0:0:0:1"
 click IDC_LOOKUP

@@ -2,7 +2,7 @@
 # Lookups against NSD on a private loopback: the four lists, both fields and
 # the status line; IPv6 addresses after the IPv4 ones, and a name with IPv6
 # addresses only; a name server with glue of both families; an Expires 68 years ahead (the largest TTL); answers too
-# large for a datagram, completed over TCP; a name typed in Unicode goes out
+# large for a plain datagram, whole in one with EDNS; a name typed in Unicode goes out
 # in A-labels; a second lookup empties what the first one left; an empty
 # Domain field; Enter and Escape do nothing while the buttons still take
 # them; after a lookup every list shows its first entries; entries go to the
@@ -40,7 +40,8 @@ top-line IDC_NAME_SERVERS 0
 SCRIPT
 qk_screenshot main-window "Querka 1.3"
 
-# Sixty addresses and forty mail exchangers: both replies come again over TCP.
+# Sixty addresses and forty mail exchangers: both replies pass 512 bytes and
+# come whole, each in one datagram of the 1,232 bytes that EDNS offers.
 big_a="$(seq 1 60 | sed 's/^/198.51.100./' | paste -sd '|' | sed 's/|/\\r\\n/g')"
 big_mx="$(seq 1 40 | awk '{printf "mx%02d.big.querka.test (Preference %d)\n", $1, $1}' | paste -sd '|' | sed 's/|/\\r\\n/g')"
 qk_drive <<SCRIPT

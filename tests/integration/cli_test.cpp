@@ -282,11 +282,11 @@ TEST(QuerkaCli, SilentServerWaitsBlocked) {
     ExpectValues(doc, {{"elapsed_ms", "<ms>"},
                        {"queries",
                         {{{"type", "A"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}},
+                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
                          {{"type", "MX"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}},
+                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
                          {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}}}}});
+                          {"sends", 1}, {"tcp", false}, {"edns", false}, {"ad", false}}}}});
     // At the deadline, with room for a sanitizer build on a busy machine; a
     // deadline counted from the last send would end at 35 s.
     EXPECT_GE(doc.value("elapsed_ms", 0), 20000);
@@ -687,9 +687,9 @@ TEST(QuerkaCliTypes, ReverseLookup) {
     EXPECT_EQ(doc["reverse_name"], "10.2.0.192.in-addr.arpa");
     ExpectValues(doc, {{"queries",
                         {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}},
+                          {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
                          {{"type", "NS"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}}}}});
+                          {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}}}}});
     EXPECT_EQ(SortedRecords(doc, "answer"),
               Json::array({RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "querka.test."),
                            RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600,
@@ -787,14 +787,16 @@ Json ParseDocument(const std::string& out) {
          [&](const Json& v) {
              return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
                         const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
-                        return q.is_object() && q.size() == 6 && q.contains("type") && q["type"].is_string() &&
+                        return q.is_object() && q.size() == 8 && q.contains("type") && q["type"].is_string() &&
                                (answered || q.value("outcome", "") == "no-reply" ||
                                 q.value("outcome", "") == "not-sent") &&
                                q.contains("rcode") && (answered ? q["rcode"].is_string() : q["rcode"].is_null()) &&
                                q.contains("ms") && (answered ? isCount(q["ms"]) : q["ms"].is_null()) &&
                                q.contains("sends") && isCount(q["sends"]) &&
                                (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
-                               q["tcp"].is_boolean();
+                               q["tcp"].is_boolean() && q.contains("edns") && q["edns"].is_boolean() &&
+                               q.contains("ad") && q["ad"].is_boolean() &&
+                               (answered || (q["edns"] == false && q["ad"] == false));
                     });
          }},
         {"records",
@@ -951,11 +953,11 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
                            {"elapsed_ms", "<ms>"}, {"reverse_name", nullptr}, {"host_names", Json::array()},
                            {"queries",
                             {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
                              {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
                              {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}}}}})},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}}}}})},
         // --json anywhere before "--"; the domain with its blanks trimmed.
         {{" querka.test\t", "--json", "fd00:53::1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "fd00:53::1"}})},
@@ -982,7 +984,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
           {"ttl", 3600}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"mx_servers", Json::array()},
           {"queries",
            {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
-             {"tcp", false}}}}}},
+             {"tcp", false}, {"edns", true}, {"ad", false}}}}}},
         {{"--json", "192.0.2.99", "127.53.0.1"},
          with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"},
                            {"host_names", Json::array()}})},
@@ -1000,11 +1002,11 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
               {{"elapsed_ms", nullptr},
                {"queries",
                 {{{"type", "A"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}},
+                  {"tcp", false}, {"edns", false}, {"ad", false}},
                  {{"type", "MX"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}},
+                  {"tcp", false}, {"edns", false}, {"ad", false}},
                  {{"type", "AAAA"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr},
-                  {"sends", 0}, {"tcp", false}}}}})},
+                  {"sends", 0}, {"tcp", false}, {"edns", false}, {"ad", false}}}}})},
         {{"--json", "querka.test", "nosuch.querka.test"},
          noReply(nullptr, "Sending Request", kConnectionProblem)},
         {{"--json", "querka.test", " "},
@@ -1052,6 +1054,62 @@ TEST(QuerkaCliJson, EscapedNamesAndResponseCodes) {
         ASSERT_TRUE(server.Ready());
         const Json doc = ExpectSameAsText({"--json", "querka.test", kScriptedAddress});
         ExpectValues(doc, expected);
+    }
+}
+
+// What each query's reply carried: "edns" for an OPT record, "ad" for AD;
+// --no-edns sends plain queries (no OPT record, no AD bit), and a BADVERS
+// answer is named on stderr.
+TEST(QuerkaCliJson, EdnsAndPlainQueries) {
+    const Script withOpt = [](const Bytes& q) {
+        Bytes reply = WithAdditional(Reply(q, {}), Opt());
+        if (QueryType(q) != rr::MX) reply[3] |= 0x20;  // AD
+        return std::vector<Datagram>{{reply}};
+    };
+    {
+        ScriptedServer server(std::vector<Script>(3, withOpt));
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 0);
+        const Json doc = ParseDocument(run.out);
+        ExpectValues(doc, {{"queries",
+                            {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
+                              {"tcp", false}, {"edns", true}, {"ad", true}},
+                             {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
+                              {"tcp", false}, {"edns", true}, {"ad", false}},
+                             {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", true}}}}});
+    }
+    {
+        SCOPED_TRACE("--no-edns");
+        ScriptedServer server({Answer({}), Answer({}), Answer({})});
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--no-edns", "--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 0);
+        const Json doc = ParseDocument(run.out);
+        for (const Json& query : doc["queries"]) {
+            EXPECT_EQ(query["edns"], false);
+            EXPECT_EQ(query["ad"], false);
+        }
+        const std::vector<Bytes> queries = server.Queries();
+        ASSERT_EQ(queries.size(), 3u);
+        for (const Bytes& query : queries) {
+            EXPECT_FALSE(ReadQueryOpt(query).present);
+            EXPECT_EQ(Bytes(query.begin() + 2, query.begin() + 4), (Bytes{0x01, 0x00}));
+            EXPECT_EQ(query[11], 0) << "ARCOUNT";
+        }
+    }
+    {
+        SCOPED_TRACE("BADVERS");
+        const Script badVersion = [](const Bytes& q) {
+            return std::vector<Datagram>{{WithAdditional(Reply(q, {}), Opt({}, 1))}};
+        };
+        ScriptedServer server({badVersion, badVersion, badVersion});
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--json", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, "querka-cli: the server answered BADVERS\n");
+        ExpectValues(ParseDocument(run.out), {{"rcode", "BADVERS"}, {"status", "Lookup Failed"}});
     }
 }
 

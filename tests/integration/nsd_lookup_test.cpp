@@ -29,6 +29,11 @@ Entries BigAddresses() {
     for (int i = 1; i <= 60; ++i) entries.push_back("198.51.100." + std::to_string(i));
     return entries;
 }
+Entries HugeAddresses() {
+    Entries entries;
+    for (int i = 1; i <= 100; ++i) entries.push_back("198.51.101." + std::to_string(i));
+    return entries;
+}
 Entries BigMailExchangers() {
     Entries entries;
     for (int i = 1; i <= 40; ++i) {
@@ -47,6 +52,7 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         Entries addresses, mailExchangers, aliases, nameServers;
         const char* nsAdmin;
         bool expires = true;  // set from the A records' hour
+        bool tcp = false;     // the A reply came again over TCP
     };
     const Row rows[] = {
         {"querka.test", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
@@ -58,8 +64,11 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
         {"nomx.querka.test", {"198.51.100.7", "2001:db8::7"}, {}, {}, kZoneNameServers,
          "hostmaster@querka.test"},
         {"v6only.querka.test", {"2001:db8::6"}, {}, {}, {}, "hostmaster@querka.test"},
-        // Neither answer fits in 512 bytes: both come again over TCP, whole.
+        // Neither answer fits in 512 bytes, both in the 1,232 that the
+        // queries' OPT record asks for: each comes whole in one datagram.
         {"big.querka.test", BigAddresses(), BigMailExchangers(), {}, kZoneNameServers, ""},
+        // More than 1,232 bytes: cut short, then whole over TCP.
+        {"huge.querka.test", HugeAddresses(), {}, {}, kZoneNameServers, "hostmaster@querka.test", true, true},
         // A referral to sub.querka.test, whose server is this very name: its
         // glue record's owner points at the question, not at the NS record.
         // It is the server's address, not the name's: listed as the name's
@@ -88,7 +97,12 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
             EXPECT_EQ(panel.Expires, "");
         }
         EXPECT_TRUE(panel.Messages.empty());
-        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::Reply) << i;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(state.Queries[i].Outcome, QueryOutcome::Reply) << i;
+            EXPECT_EQ(state.Queries[i].Tcp, i == 0 && row.tcp) << i;
+            EXPECT_TRUE(state.Queries[i].ReplyEdns) << i;
+            EXPECT_EQ(state.Queries[i].Sends, 1) << i;
+        }
     }
 }
 

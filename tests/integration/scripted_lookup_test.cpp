@@ -130,13 +130,17 @@ TEST(ScriptedLookup, SilentServer) {
 TEST(ScriptedLookup, ResponseCodes) {
     for (int rcode : {1, 2, 3, 4, 5, 9}) {
         SCOPED_TRACE(testing::Message() << "RCODE " << rcode << " to the address query");
-        ScriptedServer server({Answer({kGoodAddress}, static_cast<std::uint8_t>(rcode)), Answer({kGoodExchanger})});
+        // FORMERR and NOTIMP without OPT: a server without EDNS; the plain
+        // query sent again at once gets the same answer (the fourth script).
+        const Script error = Answer({kGoodAddress}, static_cast<std::uint8_t>(rcode));
+        ScriptedServer server({error, Answer({kGoodExchanger}), Answer({}), error});
         Lookup lookup(server);
         EXPECT_EQ(lookup.panel.Status, "Lookup Failed");
         EXPECT_EQ(lookup.panel.IpAddresses, "");
         EXPECT_EQ(lookup.state.Outcome, LookupOutcome::ErrorAnswered);
         EXPECT_EQ(lookup.state.ResponseCode, rcode);
         EXPECT_EQ(lookup.panel.MxServers, "");  // nothing of the MX reply
+        EXPECT_EQ(lookup.state.Queries[0].Sends, rcode == 1 || rcode == 4 ? 2 : 1);
     }
     {
         SCOPED_TRACE("RCODE 2 to the MX query");
@@ -261,6 +265,17 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
         EXPECT_GE(lookup.seconds, row.seconds);
         EXPECT_LT(lookup.seconds, row.seconds + kLateRoom);
         EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
+        // Silence drops nothing: each send again is the same bytes, OPT
+        // record and cookie included.
+        const std::vector<Bytes> queries = server.Queries();
+        for (std::size_t i = 3; i < queries.size(); ++i) {
+            EXPECT_TRUE(ReadQueryOpt(queries[i]).present) << i;
+            for (std::size_t j = 0; j < 3; ++j) {
+                if (QueryType(queries[j]) == QueryType(queries[i])) {
+                    EXPECT_EQ(queries[i], queries[j]) << i;
+                }
+            }
+        }
     }
 }
 
@@ -286,13 +301,13 @@ TEST(ScriptedLookup, AllQueriesLeaveBeforeTheFirstReply) {
 }
 
 TEST(ScriptedLookup, RepliesOfUnusualShape) {
-    // Forty address records: 12 + 17 + 40 * 16 bytes, of which the first 512
-    // hold thirty records whole.
+    // Forty address records: 12 + 17 + 40 * 16 bytes, more than the 512 of a
+    // plain datagram, read whole.
     std::vector<Bytes> forty;
-    Entries firstThirty;
+    Entries allForty;
     for (std::uint8_t i = 0; i < 40; ++i) {
         forty.push_back(Record(kQnamePtr, rr::A, {10, 0, 0, i}));
-        if (i < 30) firstThirty.push_back("10.0.0." + std::to_string(i));
+        allForty.push_back("10.0.0." + std::to_string(i));
     }
     const Bytes& first = kGoodAddress;
     const Bytes& second = kSecondAddress;
@@ -306,7 +321,7 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
         std::size_t replyLength;
     };
     const Row rows[] = {
-        {"longer than 512 bytes", Answer(forty), firstThirty, 512},
+        {"longer than 512 bytes", Answer(forty), allForty, 29 + 40 * 16},
         // No TCP server completes it: it is read as far as it goes.
         {"truncated (TC) in its second record",
          [first, second](const Bytes& q) {
@@ -401,6 +416,180 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
     }
 }
 
+// A server with EDNS answers each query by its type (A: an address, MX: an
+// exchanger, AAAA: nothing) with an OPT record, its client cookie echoed
+// with a server cookie behind it when the query carried one.
+const Bytes kServerCookie = {0x5E, 0x4B, 0x3A, 0x29, 0x18, 0x07, 0xF6, 0xE5};
+
+std::vector<Bytes> RecordsFor(const Bytes& q) {
+    if (QueryType(q) == rr::A) return {kGoodAddress};
+    if (QueryType(q) == rr::MX) return {kGoodExchanger};
+    return {};
+}
+
+Bytes EdnsAnswer(const Bytes& q, std::vector<Bytes> records, unsigned rcode = 0, const Bytes& serverCookie = kServerCookie) {
+    const QueryOpt opt = ReadQueryOpt(q);
+    const Bytes options = opt.cookie.size() >= 8
+                              ? CookieOption(Cat({Bytes(opt.cookie.begin(), opt.cookie.begin() + 8), serverCookie}))
+                              : Bytes{};
+    return WithAdditional(Reply(q, records, static_cast<std::uint8_t>(rcode & 0x0F)),
+                          Opt(options, static_cast<std::uint8_t>(rcode >> 4)));
+}
+
+// Each query of a lookup answered by `answer`, sends again and climb-downs included.
+std::vector<Script> Each(std::function<std::vector<Datagram>(const Bytes&)> answer) {
+    return std::vector<Script>(9, answer);
+}
+
+std::vector<Datagram> One(Bytes datagram) { return {Datagram{std::move(datagram)}}; }
+
+// EDNS: what a query carries, how a server's answer to it is read, and the
+// rungs a query climbs down when the server does not take it.
+TEST(ScriptedLookup, EdnsAndCookies) {
+    const Entries good = {"192.0.2.1"};
+    struct Row {
+        const char* what;
+        std::vector<Script> scripts;
+        const char* status;  // null: "Results From ... in N ms"
+        Entries addresses;
+        unsigned rcode;       // of the A query
+        unsigned sends;       // of every query
+        bool replyEdns;       // of the A query
+        const char* report;   // in the tooltip's A line
+        std::function<void(const std::vector<Bytes>& queries)> check;
+    };
+    const Row rows[] = {
+        {"FORMERR without OPT to any query with OPT: plain queries from then on",
+         Each([](const Bytes& q) {
+             return One(ReadQueryOpt(q).present ? Reply(q, {}, 1) : Reply(q, RecordsFor(q)));
+         }),
+         nullptr, good, 0, 2, false, "A: NOERROR in ", [](const std::vector<Bytes>& queries) {
+             ASSERT_EQ(queries.size(), 6u);
+             for (std::size_t i = 3; i < 6; ++i) {
+                 EXPECT_FALSE(ReadQueryOpt(queries[i]).present);
+                 EXPECT_EQ(queries[i][3], 0x00) << "no AD in a plain query";
+                 EXPECT_EQ(queries[i][11], 0) << "ARCOUNT";
+             }
+         }},
+        {"FORMERR with OPT to a COOKIE: sent again with OPT, without the COOKIE",
+         Each([](const Bytes& q) {
+             const QueryOpt opt = ReadQueryOpt(q);
+             return One(!opt.cookie.empty() ? WithAdditional(Reply(q, {}, 1), Opt()) : EdnsAnswer(q, RecordsFor(q)));
+         }),
+         nullptr, good, 0, 2, true, ", sent 2 times, no cookie", [](const std::vector<Bytes>& queries) {
+             ASSERT_EQ(queries.size(), 6u);
+             for (std::size_t i = 3; i < 6; ++i) {
+                 EXPECT_TRUE(ReadQueryOpt(queries[i]).present);
+                 EXPECT_TRUE(ReadQueryOpt(queries[i]).cookie.empty());
+                 EXPECT_EQ(queries[i][3], 0x20) << "AD";
+             }
+         }},
+        {"a reply with another client cookie is dropped; the genuine one behind it is read",
+         Each([](const Bytes& q) {
+             Bytes forged = EdnsAnswer(q, {kJunkAddress});
+             forged[forged.size() - 16] ^= 0xFF;  // the client cookie's first byte
+             return std::vector<Datagram>{{forged}, {EdnsAnswer(q, RecordsFor(q))}};
+         }),
+         nullptr, good, 0, 1, true, "A: NOERROR in ", nullptr},
+        {"BADCOOKIE with a server cookie: sent again at once, carrying it",
+         Each([](const Bytes& q) {
+             const QueryOpt opt = ReadQueryOpt(q);
+             return One(opt.cookie.size() == 8 ? EdnsAnswer(q, {}, 23) : EdnsAnswer(q, RecordsFor(q)));
+         }),
+         nullptr, good, 0, 2, true, ", sent 2 times", [](const std::vector<Bytes>& queries) {
+             ASSERT_EQ(queries.size(), 6u);
+             const Bytes client(ReadQueryOpt(queries[0]).cookie);
+             ASSERT_EQ(client.size(), 8u);
+             for (std::size_t i = 3; i < 6; ++i) {
+                 EXPECT_EQ(ReadQueryOpt(queries[i]).cookie, Cat({client, kServerCookie}));
+                 EXPECT_NE(Bytes(queries[i].begin(), queries[i].begin() + 2), Bytes(queries[i - 3].begin(), queries[i - 3].begin() + 2))
+                     << "a fresh ID";
+             }
+         }},
+        {"a second BADCOOKIE is an error reply",
+         Each([](const Bytes& q) { return One(EdnsAnswer(q, {}, 23)); }),
+         "Lookup Failed", {}, 23, 2, true, "A: BADCOOKIE in ", nullptr},
+        {"a reply of 1,000 bytes comes in one datagram",
+         Each([](const Bytes& q) {
+             std::vector<Bytes> sixty;
+             for (std::uint8_t i = 0; i < 60; ++i) sixty.push_back(Record(kQnamePtr, rr::A, {10, 0, 1, i}));
+             const Bytes reply = WithAdditional(Reply(q, QueryType(q) == rr::A ? sixty : RecordsFor(q)), Opt());
+             if (QueryType(q) == rr::A) {
+                 EXPECT_EQ(reply.size(), 1000u);
+             }
+             return One(reply);
+         }),
+         nullptr, {}, 0, 1, true, "A: NOERROR in ", nullptr},
+        {"AD set: the answer was authenticated",
+         Each([](const Bytes& q) {
+             Bytes reply = EdnsAnswer(q, RecordsFor(q));
+             reply[3] |= 0x20;
+             return One(reply);
+         }),
+         nullptr, good, 0, 1, true, "ms, authenticated", nullptr},
+        {"BADVERS to A: the extended response code by its name",
+         Each([](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q), QueryType(q) == rr::A ? 16 : 0)); }),
+         "Lookup Failed", {}, 16, 1, true, "A: BADVERS in ", nullptr},
+        {"two OPT records: a FORMERR, nothing of it shown",
+         Each([](const Bytes& q) { return One(WithAdditional(EdnsAnswer(q, RecordsFor(q)), Opt())); }),
+         "Lookup Failed", {}, 1, 1, true, "A: FORMERR in ", nullptr},
+        {"an OPT record among the answers: a FORMERR",
+         Each([](const Bytes& q) { return One(Reply(q, {Opt(), kGoodAddress})); }),
+         "Lookup Failed", {}, 1, 1, true, "A: FORMERR in ", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server(row.scripts);
+        Lookup lookup(server);
+        if (row.status == nullptr) {
+            EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+        } else {
+            EXPECT_EQ(lookup.panel.Status, row.status);
+            EXPECT_EQ(lookup.state.ResponseCode, row.rcode);
+        }
+        if (row.addresses.empty() && row.status == nullptr) {
+            EXPECT_EQ(lookup.panel.Entries(IpAddressesList).size(), 60u);
+            EXPECT_EQ(lookup.state.Queries[0].Reply.size(), 1000u);
+        } else {
+            EXPECT_EQ(lookup.panel.Entries(IpAddressesList), row.addresses);
+        }
+        const QueryRecord& a = lookup.state.Queries[0];
+        EXPECT_EQ(a.ResponseCode, row.rcode);
+        EXPECT_EQ(a.ReplyEdns, row.replyEdns);
+        EXPECT_FALSE(a.Tcp);
+        for (const QueryRecord& query : PlannedQueries(lookup.state)) {
+            if (IsAnswered(query)) {
+                EXPECT_EQ(query.Sends, row.sends);
+            }
+        }
+        EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
+        const std::vector<Bytes> queries = server.Queries();
+        ASSERT_GE(queries.size(), 3u);
+        // Every lookup starts with OPT, version 0, 1,232 bytes, an 8-byte
+        // client cookie, the same in each query; AD and RD set.
+        for (std::size_t i = 0; i < 3; ++i) {
+            const QueryOpt opt = ReadQueryOpt(queries[i]);
+            EXPECT_TRUE(opt.present);
+            EXPECT_EQ(opt.payloadSize, 1232);
+            EXPECT_EQ(opt.cookie, ReadQueryOpt(queries[0]).cookie);
+            EXPECT_EQ(queries[i][2], 0x01);
+            EXPECT_EQ(queries[i][3], 0x20);
+        }
+        EXPECT_EQ(ReadQueryOpt(queries[0]).cookie.size(), 8u);
+        if (row.check) row.check(queries);
+    }
+}
+
+// Each lookup has a client cookie of its own.
+TEST(ScriptedLookup, EachLookupHasItsOwnClientCookie) {
+    ScriptedServer server(Each([](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q))); }));
+    Lookup first(server);
+    Lookup second(server);
+    const std::vector<Bytes> queries = server.Queries();
+    ASSERT_EQ(queries.size(), 6u);
+    EXPECT_NE(ReadQueryOpt(queries[0]).cookie, ReadQueryOpt(queries[3]).cookie);
+}
+
 // Connected to the server, the socket learns at once that nothing listens
 // there, over either family.
 TEST(ScriptedLookup, ClosedPortFailsAtOnce) {
@@ -423,7 +612,10 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         const std::vector<Bytes> queries = server.Queries();
         ASSERT_EQ(queries.size(), 3u);
-        EXPECT_EQ(Bytes(queries[0].begin() + 12, queries[0].end()), Question("xn--bcher-kva.example", rr::A));
+        const Bytes question = Question("xn--bcher-kva.example", rr::A);
+        ASSERT_GE(queries[0].size(), 12 + question.size());
+        EXPECT_EQ(Bytes(queries[0].begin() + 12, queries[0].begin() + 12 + static_cast<std::ptrdiff_t>(question.size())),
+                  question);
     }
     {
         SCOPED_TRACE("a name without an A-label form sends nothing");

@@ -86,19 +86,68 @@ Message ExampleReply() {
     return {Cat({Header(0x1234, 0x8180), Question("example.com", rr::A)})};
 }
 
+namespace {
+
+// Where the first question of a message ends, its name written out (as in a
+// query); at most the message's size.
+std::size_t QuestionEnd(const Bytes& message) {
+    std::size_t at = 12;
+    while (at < message.size() && message[at] != 0) at += 1 + std::size_t{message[at]};
+    return std::min(at + 1 + 4, message.size());
+}
+
+}  // namespace
+
 Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode) {
-    Bytes out = query;
+    Bytes out(query.begin(), query.begin() + static_cast<std::ptrdiff_t>(QuestionEnd(query)));
     out[2] = static_cast<std::uint8_t>(0x84 | (query[2] & 0x01));
     out[3] = rcode;
     out[6] = static_cast<std::uint8_t>(records.size() >> 8);
     out[7] = static_cast<std::uint8_t>(records.size());
+    out[10] = 0;  // ARCOUNT: the query's OPT record stays behind
+    out[11] = 0;
     for (const Bytes& record : records) out.insert(out.end(), record.begin(), record.end());
     return out;
 }
 
 std::uint16_t QueryType(const Bytes& query) {
-    if (query.size() < 4) return 0;
-    return static_cast<std::uint16_t>(query[query.size() - 4] << 8 | query[query.size() - 3]);
+    const std::size_t end = QuestionEnd(query);
+    if (end < 16) return 0;
+    return static_cast<std::uint16_t>(query[end - 4] << 8 | query[end - 3]);
+}
+
+Bytes Opt(const Bytes& options, std::uint8_t extendedRcode, std::uint16_t payloadSize) {
+    return Cat({{0}, U16(41), U16(payloadSize), {extendedRcode, 0, 0, 0},
+                U16(static_cast<std::uint32_t>(options.size())), options});
+}
+
+Bytes CookieOption(const Bytes& cookie) {
+    return Cat({U16(10), U16(static_cast<std::uint32_t>(cookie.size())), cookie});
+}
+
+Bytes WithAdditional(Bytes message, const Bytes& record) {
+    const auto count = static_cast<std::uint16_t>((message[10] << 8 | message[11]) + 1);
+    message[10] = static_cast<std::uint8_t>(count >> 8);
+    message[11] = static_cast<std::uint8_t>(count);
+    message.insert(message.end(), record.begin(), record.end());
+    return message;
+}
+
+QueryOpt ReadQueryOpt(const Bytes& query) {
+    QueryOpt opt;
+    const std::size_t at = QuestionEnd(query);
+    if (query.size() < at + 11 || query[at] != 0 || query[at + 1] != 0 || query[at + 2] != 41) return opt;
+    opt.present = true;
+    opt.payloadSize = static_cast<std::uint16_t>(query[at + 3] << 8 | query[at + 4]);
+    for (std::size_t o = at + 11; o + 4 <= query.size();) {
+        const std::size_t length = std::size_t{query[o + 2]} << 8 | query[o + 3];
+        if (query[o] == 0 && query[o + 1] == 10 && o + 4 + length <= query.size()) {
+            opt.cookie.assign(query.begin() + static_cast<std::ptrdiff_t>(o + 4),
+                              query.begin() + static_cast<std::ptrdiff_t>(o + 4 + length));
+        }
+        o += 4 + length;
+    }
+    return opt;
 }
 
 }  // namespace querka::test

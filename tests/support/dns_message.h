@@ -79,10 +79,30 @@ inline constexpr std::uint16_t kExampleQueryLength = 29;
 Message ExampleReply();
 
 // The reply to `query`: its ID and question, QR and AA set, RD as the query
-// had it, then `records`, all counted as answers.
+// had it, then `records`, all counted as answers; nothing of the query's OPT
+// record, as from a server without EDNS.
 Bytes Reply(const Bytes& query, const std::vector<Bytes>& records, std::uint8_t rcode = 0);
 
-// The QTYPE of a message with one question and nothing behind it.
+// The QTYPE of a message's first question, its name written out.
 std::uint16_t QueryType(const Bytes& query);
+
+// An OPT record (RFC 6891): root owner, the payload size, the upper eight
+// bits of the response code, version 0, and `options` as its RDATA.
+Bytes Opt(const Bytes& options = {}, std::uint8_t extendedRcode = 0, std::uint16_t payloadSize = 1232);
+// A COOKIE option (code 10) holding `cookie`: the client's 8 bytes, then the
+// server's.
+Bytes CookieOption(const Bytes& cookie);
+// `message` with `record` behind it, counted in ARCOUNT.
+Bytes WithAdditional(Bytes message, const Bytes& record);
+
+// The OPT record of a query as the program writes it, right behind the
+// question: whether there is one, its payload size and its COOKIE option's
+// bytes (empty without one).
+struct QueryOpt {
+    bool present = false;
+    std::uint16_t payloadSize = 0;
+    Bytes cookie;
+};
+QueryOpt ReadQueryOpt(const Bytes& query);
 
 }  // namespace querka::test

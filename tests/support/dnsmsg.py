@@ -7,7 +7,8 @@ Names are given dotted ("mail.example.com") or as bytes already in wire form
 
 import struct
 
-A, NS, CNAME, SOA, PTR, MX, TXT, AAAA = 1, 2, 5, 6, 12, 15, 16, 28
+A, NS, CNAME, SOA, PTR, MX, TXT, AAAA, OPT = 1, 2, 5, 6, 12, 15, 16, 28, 41
+COOKIE = 10
 
 
 def name(dotted):
@@ -66,3 +67,20 @@ def reply(query, answers, additional=(), flags=0x8180):
     ident = struct.unpack(">H", query[:2])[0]
     return (header(ident, flags, 1, len(answers), 0, len(additional)) + section
             + b"".join(answers) + b"".join(additional))
+
+
+def opt(options=b"", extended_rcode=0, payload=1232):
+    """An OPT record (RFC 6891): the root name, the payload size, the upper
+    eight bits of the response code, version 0, and OPTIONS as its RDATA."""
+    return b"\0" + struct.pack(">HHBBHH", OPT, payload, extended_rcode, 0, 0, len(options)) + options
+
+
+def option(code, data):
+    """One EDNS option: its code, its length and DATA."""
+    return struct.pack(">HH", code, len(data)) + data
+
+
+def with_additional(message, *records):
+    """MESSAGE with RECORDS behind it, counted in ARCOUNT."""
+    count = struct.unpack(">H", message[10:12])[0] + len(records)
+    return message[:10] + struct.pack(">H", count) + message[12:] + b"".join(records)

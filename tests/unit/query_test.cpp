@@ -64,6 +64,65 @@ TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
     EXPECT_EQ(q.Sent(), WithId(mx, 0xBEEF));
 }
 
+// The query as a lookup sends it: the same question with AD set and an OPT
+// record behind it (RFC 6891), with the COOKIE option on its first rung.
+TEST(BuildQuery, EdnsQueryIsTheDocumentedBytes) {
+    Asked q;
+    ASSERT_TRUE(q.Encode("example.com"));
+    QueryEdns edns;
+    edns.Rung = EdnsRung::Cookie;
+    edns.Client = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
+    BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
+
+    const Bytes question = {0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
+                            0x03, 0x63, 0x6F, 0x6D, 0x00,                      // 12: QNAME
+                            0x00, 0x01, 0x00, 0x01};                           // 25: QTYPE, QCLASS
+    const Bytes header = {0x1D, 0x00, 0x01, 0x20,                              // 0: ID, RD, AD
+                          0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};     // QDCOUNT 1, ARCOUNT 1
+    const Bytes opt = {0x00, 0x00, 0x29,                                       // 29: root, TYPE OPT
+                       0x04, 0xD0,                                             // 1,232 bytes
+                       0x00, 0x00, 0x00, 0x00};                                // extended RCODE, version 0, DO clear
+    const Bytes cookie = {0x00, 0x0A, 0x00, 0x08,                              // 42: COOKIE, 8 bytes
+                          0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
+    EXPECT_EQ(q.frame.Length, 52);
+    EXPECT_EQ(q.Sent(), Cat({header, question, opt, {0x00, 0x0C}, cookie}));
+
+    // With the server cookie a reply gave, behind the client's.
+    edns.Server.Size = 8;
+    std::fill_n(edns.Server.Bytes.begin(), 8, std::uint8_t{0x5E});
+    BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
+    Bytes both = Cat({header, question, opt, {0x00, 0x14, 0x00, 0x0A, 0x00, 0x10}});
+    both.insert(both.end(), cookie.begin() + 4, cookie.end());
+    both.insert(both.end(), 8, 0x5E);
+    EXPECT_EQ(q.frame.Length, 60);
+    EXPECT_EQ(q.Sent(), both);
+    EXPECT_EQ(QueryId(q.frame), 0x1D00);
+
+    // The rungs below: OPT without options, then the plain query.
+    edns.Rung = EdnsRung::NoCookie;
+    BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
+    EXPECT_EQ(q.Sent(), Cat({header, question, opt, {0x00, 0x00}}));
+    edns.Rung = EdnsRung::Plain;
+    BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
+    EXPECT_EQ(q.Sent(), Cat({Header(0x1D00, 0x0100), question}));
+
+    // The longest query fits its frame: a name of 255 octets and a server
+    // cookie of 32 bytes.
+    const std::string l63(63, 'a');
+    ASSERT_TRUE(q.Encode(l63 + "." + l63 + "." + l63 + "." + std::string(61, 'c')));
+    edns.Rung = EdnsRung::Cookie;
+    edns.Server.Size = kMaxServerCookieSize;
+    BuildQuery(q.name, kTypeA, 1, edns, q.frame);
+    EXPECT_EQ(q.frame.Length, kMaxQuerySize);
+    EXPECT_EQ(q.frame.Framed().size(), q.frame.Bytes.size());
+}
+
+TEST(RandomClientCookie, EachDrawIsNew) {
+    std::set<ClientCookie> cookies;
+    for (int i = 0; i < 8; ++i) cookies.insert(RandomClientCookie());
+    EXPECT_EQ(cookies.size(), 8u);
+}
+
 TEST(BuildQuery, AcceptedNamesGiveTheirQuestion) {
     const std::string l63(63, 'a'), l62(62, 'b'), l61(61, 'c');
     // Longest names first: one frame serves every row, so a shorter name must

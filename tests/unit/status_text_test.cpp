@@ -57,13 +57,27 @@ TEST(StatusText, QueryReportSaysWhatCameOfEachQuery) {
                  "MX: no reply, sent 5 times\r\n"
                  "AAAA: SERVFAIL in 1014 ms, sent 2 times, TCP");
 
+    // EDNS: an authenticated answer, and the rungs a query climbed down.
+    a.Authenticated = true;
+    mx.ClimbedDown = true;
+    mx.Edns = EdnsRung::Plain;
+    mx.Authenticated = true;  // of no reply: not said
+    aaaa.ClimbedDown = true;
+    aaaa.Edns = EdnsRung::NoCookie;
+    QueryReport(state, report, sizeof report);
+    EXPECT_STREQ(report,
+                 "A: NOERROR in 23 ms, authenticated\r\n"
+                 "MX: no reply, sent 5 times, no EDNS\r\n"
+                 "AAAA: SERVFAIL in 1014 ms, sent 2 times, TCP, no cookie");
+
     // The longest line there is fits its room.
-    aaaa.ResponseCode = 12;
+    aaaa.ResponseCode = 4095;
     aaaa.Sends = 255;
     aaaa.Milliseconds = 9223372036854775807;
+    aaaa.Authenticated = true;
     const std::size_t length = QueryReport(state, report, sizeof report);
     EXPECT_EQ(std::string(report).substr(std::string(report).rfind('\n') + 1),
-              "AAAA: RCODE12 in 9223372036854775807 ms, sent 255 times, TCP");
+              "AAAA: RCODE4095 in 9223372036854775807 ms, sent 255 times, TCP, authenticated, no cookie");
     EXPECT_EQ(length, std::string(report).size());
 }
 
