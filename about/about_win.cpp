@@ -61,8 +61,7 @@ void OnlineHelp(HWND owner) {
         OpenPage(owner, kSupportPath, "Windows");
         return;
     }
-    std::snprintf(url, kSupportUrlSize, "http://%s%s%s", VendorHost, kSupportPath,
-                  OsIdentifier.data());
+    std::snprintf(url, kSupportUrlSize, "http://%s%s%s", VendorHost, kSupportPath, OsIdentifier.data());
     OpenUrl(owner, url);
     delete[] url;
 }
@@ -77,9 +76,7 @@ INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_CLOSE:
     case WM_DESTROY:
-    case WM_QUERYENDSESSION:
-        EndDialog(window, 0);
-        return FALSE;
+    case WM_QUERYENDSESSION: EndDialog(window, 0); return FALSE;
     case WM_COMMAND: {
         if (HIWORD(wParam) != 0) return FALSE;  // only clicks
         int command = LOWORD(wParam);
@@ -93,8 +90,7 @@ INT_PTR CALLBACK AboutDialog(HWND window, UINT message, WPARAM wParam, LPARAM lP
         // Any other command, Escape's IDCANCEL among them, does nothing.
         return FALSE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

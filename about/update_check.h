@@ -47,7 +47,7 @@ public:
 // itself and shuts it down again before it returns. What the server has sent
 // when server.Limit has passed is read as its whole reply; the resolution of
 // server.Host counts against the limit but is bounded by the system.
-void CheckForUpdate(const char* programName, const char* version, const char* osIdentifier,
-                    bool startSockets, const UpdateServer& server, UpdatePanel& panel);
+void CheckForUpdate(const char* programName, const char* version, const char* osIdentifier, bool startSockets,
+                    const UpdateServer& server, UpdatePanel& panel);
 
 }  // namespace querka

@@ -34,12 +34,10 @@ private:
 
 }  // namespace
 
-void CheckForUpdate(const char* programName, const char* version, HWND ownerWindow,
-                    bool startSockets) {
+void CheckForUpdate(const char* programName, const char* version, HWND ownerWindow, bool startSockets) {
     BuildOsIdentifier();
     MessageBoxPanel panel(ownerWindow);
-    CheckForUpdate(programName, version, OsIdentifier.data(), startSockets, kVendorUpdateServer,
-                   panel);
+    CheckForUpdate(programName, version, OsIdentifier.data(), startSockets, kVendorUpdateServer, panel);
 }
 
 }  // namespace querka

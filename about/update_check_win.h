@@ -8,8 +8,7 @@ namespace querka {
 
 // Builds OsIdentifier and asks kVendorUpdateServer; the boxes are owned by
 // `ownerWindow`.
-void CheckForUpdate(const char* programName, const char* version, HWND ownerWindow,
-                    bool startSockets);
+void CheckForUpdate(const char* programName, const char* version, HWND ownerWindow, bool startSockets);
 
 }  // namespace querka
 #endif

@@ -32,8 +32,7 @@ long FindAfter(const char* haystack, const char* needle, long length) {
     return -1;
 }
 
-bool ExtractTag(const char* reply, long replyLength, const char* name, char* text,
-                std::size_t capacity) {
+bool ExtractTag(const char* reply, long replyLength, const char* name, char* text, std::size_t capacity) {
     std::array<char, 64> openingTag;
     TextWriter tag(openingTag);
     tag.Append("<");
@@ -84,8 +83,8 @@ bool IsOpenableLink(const char* link) {
     return true;
 }
 
-long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* programName,
-                          const char* version, const char* osIdentifier) {
+long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* programName, const char* version,
+                          const char* osIdentifier) {
     TextWriter request(buffer);
     request.Append("GET http://");
     request.Append(host);
@@ -102,8 +101,8 @@ long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* 
     return static_cast<long>(request.Length);
 }
 
-void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion,
-                       std::uint32_t minorVersion, OsIdentifierText& out) {
+void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion, std::uint32_t minorVersion,
+                       OsIdentifierText& out) {
     TextWriter name(out);
     if (platformId == kPlatformWin32Nt) {
         name.Append("Windows%20NT%20");

@@ -19,8 +19,7 @@ long FindAfter(const char* haystack, const char* needle, long length);
 // `reply` into `text` (at most capacity - 1 bytes and a zero byte). The text
 // ends two bytes before the first occurrence of the bare name after the
 // opening tag. False, with `text` untouched, when either search fails.
-bool ExtractTag(const char* reply, long replyLength, const char* name, char* text,
-                std::size_t capacity);
+bool ExtractTag(const char* reply, long replyLength, const char* name, char* text, std::size_t capacity);
 
 // Compares `first` with the start of `second`, folding A-Z to a-z only, bytes
 // as signed 8-bit values. 0 when `first` is a case-blind leading part of
@@ -37,8 +36,8 @@ bool IsOpenableLink(const char* link);
 
 // Writes the update request into `buffer`, zero-terminated. Returns its length
 // without the terminator, or -1 when it does not fit.
-long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* programName,
-                          const char* version, const char* osIdentifier);
+long ComposeUpdateRequest(std::span<char> buffer, const char* host, const char* programName, const char* version,
+                          const char* osIdentifier);
 
 // The running Windows version, URL-encoded, at most 19 characters.
 inline constexpr std::size_t kOsIdentifierSize = 20;
@@ -50,8 +49,8 @@ inline constexpr std::uint32_t kPlatformWin32Nt = 2;       // VER_PLATFORM_WIN32
 
 // Names the version that the system reports (platform id, major and minor
 // version) in `out`; a version too long for the buffer is cut.
-void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion,
-                       std::uint32_t minorVersion, OsIdentifierText& out);
+void BuildOsIdentifier(std::uint32_t platformId, std::uint32_t majorVersion, std::uint32_t minorVersion,
+                       OsIdentifierText& out);
 
 }  // namespace querka
 

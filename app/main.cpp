@@ -23,10 +23,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     MainWindowData data;
     data.Instance = instance;
 
-    data.Icons.Small = static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 16, 16,
-                                                   LR_VGACOLOR | LR_LOADTRANSPARENT));
-    data.Icons.Large = static_cast<HICON>(
-        LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    data.Icons.Small = static_cast<HICON>(
+        LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 16, 16, LR_VGACOLOR | LR_LOADTRANSPARENT));
+    data.Icons.Large =
+        static_cast<HICON>(LoadImageA(instance, MAKEINTRESOURCEA(IDI_QUERKA), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
 
     // The tooltip window class must exist before the main window initialises.
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_TAB_CLASSES};

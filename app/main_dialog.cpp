@@ -37,9 +37,9 @@ BOOL InitMainWindow(HWND window, MainWindowData& data) {
     DiscoverNameServer(data);
 
     // Not tested: without a tooltip window the messages below go nowhere.
-    data.ToolTip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                                   data.Instance, nullptr);
+    data.ToolTip =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, data.Instance, nullptr);
     SetWindowPos(data.ToolTip, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageA(data.ToolTip, TTM_ACTIVATE, TRUE, 0);
     AddToolTip(IDC_ONLINE_HELP, window, "View program documentation online", data.ToolTip);
@@ -55,14 +55,9 @@ void RunCommand(MainWindowData& data, int command) {
         DialogBoxParamA(data.Instance, MAKEINTRESOURCEA(IDD_ABOUT), data.Window, AboutDialog,
                         reinterpret_cast<LPARAM>(&data.Icons));
         break;
-    case IDC_LOOKUP:
-        LookupCommand(LookupState, data.Panel);
-        break;
-    case IDC_ONLINE_HELP:
-        OnlineHelp(data.Window);
-        break;
-    default:
-        break;  // IDOK (Enter) and IDCANCEL (Escape) among them: nothing
+    case IDC_LOOKUP: LookupCommand(LookupState, data.Panel); break;
+    case IDC_ONLINE_HELP: OnlineHelp(data.Window); break;
+    default: break;  // IDOK (Enter) and IDCANCEL (Escape) among them: nothing
     }
 }
 
@@ -103,8 +98,7 @@ INT_PTR CALLBACK MainDialog(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         PostQuitMessage(0);
         DefWindowProcA(window, message, wParam, lParam);
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

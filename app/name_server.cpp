@@ -18,10 +18,8 @@ void DiscoverNameServer(MainWindowData& data) {
     case NameServerRead::OutOfMemory:
         MessageBoxA(data.Window, "Error Allocating Memory", "Memory Error", MB_OK);
         return;
-    case NameServerRead::Unavailable:
-        return;
-    case NameServerRead::Read:
-        break;
+    case NameServerRead::Unavailable: return;
+    case NameServerRead::Read: break;
     }
     char status[kStatusTextSize];
     UsingServerText(address.data(), status, sizeof status);

@@ -49,8 +49,8 @@ void LayOut(HWND status, HDC dc, StatusLayout* layout) {
     TEXTMETRICA metrics{};
     GetTextMetricsA(dc, &metrics);
     layout->LineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
-    const std::size_t room = std::clamp<std::size_t>(static_cast<std::size_t>(client.bottom / layout->LineHeight), 1,
-                                                     kMostStatusLines);
+    const std::size_t room =
+        std::clamp<std::size_t>(static_cast<std::size_t>(client.bottom / layout->LineHeight), 1, kMostStatusLines);
     auto width = [dc](std::string_view piece) {
         SIZE size{};
         GetTextExtentPoint32A(dc, piece.data(), static_cast<int>(piece.size()), &size);
@@ -103,8 +103,7 @@ void UpdateTip(HWND status, const MainWindowData& data) {
     const std::string_view whole = layout.Broken.Whole ? std::string_view() : layout.Text.data();
     const std::string_view detail = data.StatusDetail.data();
     std::snprintf(tip.data(), tip.size(), "%.*s%s%.*s", static_cast<int>(whole.size()), whole.data(),
-                  !whole.empty() && !detail.empty() ? "\r\n" : "", static_cast<int>(detail.size()),
-                  detail.data());
+                  !whole.empty() && !detail.empty() ? "\r\n" : "", static_cast<int>(detail.size()), detail.data());
 
     TTTOOLINFOA tool{};
     tool.cbSize = sizeof(tool);
@@ -115,8 +114,7 @@ void UpdateTip(HWND status, const MainWindowData& data) {
 }
 
 // The subclass's reference data is the window's MainWindowData.
-LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                DWORD_PTR refData) {
+LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR refData) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT paint{};
@@ -125,9 +123,7 @@ LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM
         EndPaint(status, &paint);
         return 0;
     }
-    case WM_PRINTCLIENT:
-        Paint(status, reinterpret_cast<HDC>(wParam));
-        return 0;
+    case WM_PRINTCLIENT: Paint(status, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SETTEXT: {
         // Kept where the label keeps its text, without the label's own
         // painting, which it does at once on a new text: the line is
@@ -138,11 +134,8 @@ LRESULT CALLBACK StatusLineProc(HWND status, UINT message, WPARAM wParam, LPARAM
         UpdateTip(status, *reinterpret_cast<const MainWindowData*>(refData));
         return stored;
     }
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(status, StatusLineProc, kStatusSubclass);
-        break;
-    default:
-        break;
+    case WM_NCDESTROY: RemoveWindowSubclass(status, StatusLineProc, kStatusSubclass); break;
+    default: break;
     }
     return DefSubclassProc(status, message, wParam, lParam);
 }

@@ -15,12 +15,10 @@ namespace {
 
 // The one table from the core's lists and fields to the window's controls,
 // in the order of ListId and FieldId.
-constexpr std::array<int, kListCount> ListControls{
-    IDC_IP_ADDRESSES, IDC_MX_SERVERS, IDC_ALIAS_NAMES, IDC_NAME_SERVERS};
+constexpr std::array<int, kListCount> ListControls{IDC_IP_ADDRESSES, IDC_MX_SERVERS, IDC_ALIAS_NAMES, IDC_NAME_SERVERS};
 constexpr std::array<int, kFieldCount> FieldControls{IDC_EXPIRES, IDC_NS_ADMIN};
 
-constexpr std::array<ListId, kListCount> ClearOrder{MxServersList, IpAddressesList, AliasNamesList,
-                                                    NameServersList};
+constexpr std::array<ListId, kListCount> ClearOrder{MxServersList, IpAddressesList, AliasNamesList, NameServersList};
 
 // The state of a list's scroll bar that shows: range, page and position.
 SCROLLINFO ScrollBarOf(HWND list) {
@@ -33,9 +31,7 @@ SCROLLINFO ScrollBarOf(HWND list) {
 
 // A list whose lines all fit shows its scroll bar disabled, whatever the
 // numbers behind it.
-bool CanScroll(const SCROLLINFO& info) {
-    return info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
-}
+bool CanScroll(const SCROLLINFO& info) { return info.nMax - info.nMin + 1 > static_cast<int>(info.nPage); }
 
 bool SameScrollBar(const SCROLLINFO& a, const SCROLLINFO& b) {
     if (!CanScroll(a) && !CanScroll(b)) return true;
@@ -91,9 +87,7 @@ void WindowPanel::SetField(FieldId field, const char* text) {
     Data.FieldChanged[field] = true;
 }
 
-void WindowPanel::SetStatus(const char* text) {
-    SetDlgItemTextA(Data.Window, IDC_STATUS, text);
-}
+void WindowPanel::SetStatus(const char* text) { SetDlgItemTextA(Data.Window, IDC_STATUS, text); }
 
 void WindowPanel::SetStatusDetail(const char* text) {
     SendMessageA(Data.Window, kSetStatusDetail, 0, reinterpret_cast<LPARAM>(text));
@@ -123,9 +117,7 @@ void WindowPanel::ClearResults() {
 
 // One message carries the held texts over to the window's thread, which
 // shows them there (ShowHeldResults).
-void WindowPanel::ReplyRead() {
-    SendMessageA(Data.Window, kShowHeldResults, 0, 0);
-}
+void WindowPanel::ReplyRead() { SendMessageA(Data.Window, kShowHeldResults, 0, 0); }
 
 void ShowHeldResults(MainWindowData& data) {
     for (std::size_t list = 0; list < kListCount; ++list) {
@@ -156,8 +148,6 @@ std::size_t WindowPanel::ReadServerText(char* out, std::size_t capacity) {
     return ReadControl(Data.Window, IDC_SERVER, out, capacity);
 }
 
-void WindowPanel::ShowMessage(const char* text, const char* caption) {
-    MessageBoxA(Data.Window, text, caption, MB_OK);
-}
+void WindowPanel::ShowMessage(const char* text, const char* caption) { MessageBoxA(Data.Window, text, caption, MB_OK); }
 
 }  // namespace querka

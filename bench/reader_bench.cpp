@@ -38,7 +38,6 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-
 // A panel that drops everything: what remains is the reader's own work.
 class NullPanel : public querka::ResultPanel {
 public:
@@ -81,8 +80,8 @@ void Receive(Received& received, const ReplySeed& seed) {
 }
 
 void Show(const Received& received, querka::ResultPanel& panel) {
-    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035),
-                      std::span(received.packet.data(), received.length), received.queryType);
+    querka::ShowReply(panel, querka::net::IPv4Address(0x7F000035), std::span(received.packet.data(), received.length),
+                      received.queryType);
 }
 
 // Reads the same reply each round: the reader leaves the buffer as it is.
@@ -104,18 +103,14 @@ void BM_ShowReply_Full512(benchmark::State& run) { ReadReply<NullPanel>(run, "fu
 void BM_ShowReply_AWithGlue(benchmark::State& run) { ReadReply<NullPanel>(run, "a_glue"); }
 void BM_ShowReply_Mx(benchmark::State& run) { ReadReply<NullPanel>(run, "mx"); }
 // With the in-memory panel of querka-cli, which copies every text it is given.
-void BM_ShowReply_Full512_TextPanel(benchmark::State& run) {
-    ReadReply<querka::TextPanel>(run, "full_512");
-}
+void BM_ShowReply_Full512_TextPanel(benchmark::State& run) { ReadReply<querka::TextPanel>(run, "full_512"); }
 // The hostile family: 65,535 bytes whose names all lead into a chain of
 // some 8,150 pointers, behind each kind of name the reader reads (aaaa: the
 // owners of AAAA records in the reply to the AAAA query); whose
 // exchangers are all the longest sound name (labels); whose address owners
 // must each be compared in full with every name the reader remembers
 // (compare).
-void BM_ShowReply_Hostile(benchmark::State& run, const char* seedName) {
-    ReadReply<NullPanel>(run, seedName);
-}
+void BM_ShowReply_Hostile(benchmark::State& run, const char* seedName) { ReadReply<NullPanel>(run, seedName); }
 
 void BM_BuildQuery(benchmark::State& run, const char* domain, std::uint16_t type) {
     querka::QueryName name{};
@@ -174,8 +169,7 @@ bool ReaderAllocatesNothing() {
         const std::size_t before = g_allocations.load();
         Show(received, panel);
         const std::size_t taken = g_allocations.load() - before;
-        std::printf("heap allocations reading %s (%zu bytes): %zu\n", name, seed.reply.size(),
-                    taken);
+        std::printf("heap allocations reading %s (%zu bytes): %zu\n", name, seed.reply.size(), taken);
         ok = ok && taken == 0 && panel.calls >= 2;
     }
     return ok;

@@ -82,9 +82,7 @@ DWORD WINAPI Lookup(LPVOID) {
 
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_INITDIALOG:
-        Dialog = window;
-        return TRUE;
+    case WM_INITDIALOG: Dialog = window; return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_TRIVIAL_LOOKUP) {
             SendMessageA(GetDlgItem(window, IDC_TRIVIAL_REPLIES), WM_SETTEXT, 0, 0);
@@ -92,11 +90,8 @@ INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
             if (thread != nullptr) CloseHandle(thread);
         }
         return 0;
-    case WM_CLOSE:
-        EndDialog(window, 0);
-        return TRUE;
-    default:
-        return FALSE;
+    case WM_CLOSE: EndDialog(window, 0); return TRUE;
+    default: return FALSE;
     }
 }
 

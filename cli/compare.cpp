@@ -52,15 +52,14 @@ void CompareField(std::span<const ServerAnswers> servers, const std::string& fie
 
 }  // namespace
 
-std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers,
-                                       std::span<const std::uint16_t> types) {
+std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers, std::span<const std::uint16_t> types) {
     std::vector<Difference> out;
     if (!types.empty()) {
         for (const std::uint16_t type : types) {
             char name[kMnemonicTextSize];
             const std::string field(name, TypeText(type, name, sizeof name));
-            CompareField(servers, field, field, [type](const ServerAnswers& s) { return AnswerData(*s.Found, type); },
-                         out);
+            CompareField(
+                servers, field, field, [type](const ServerAnswers& s) { return AnswerData(*s.Found, type); }, out);
         }
         return out;
     }
@@ -76,12 +75,13 @@ std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers,
         {"name_servers", "Name Servers", NameServersList},
     };
     for (const auto& list : lists) {
-        CompareField(servers, list.field, list.heading,
-                     [&list](const ServerAnswers& s) { return s.Panel->Entries(list.list); }, out);
+        CompareField(
+            servers, list.field, list.heading, [&list](const ServerAnswers& s) { return s.Panel->Entries(list.list); },
+            out);
     }
-    CompareField(servers, "ns_admin", "NS Admin", [](const ServerAnswers& s) {
-        return s.Panel->NsAdmin.empty() ? Values{} : Values{s.Panel->NsAdmin};
-    }, out);
+    CompareField(
+        servers, "ns_admin", "NS Admin",
+        [](const ServerAnswers& s) { return s.Panel->NsAdmin.empty() ? Values{} : Values{s.Panel->NsAdmin}; }, out);
     return out;
 }
 

@@ -12,8 +12,8 @@ namespace querka::cli {
 
 // One server's part of the run, as the comparison needs it.
 struct ServerAnswers {
-    std::string Server;          // as the user gave it
-    bool Answered = false;       // a reply was read (of any response code)
+    std::string Server;                   // as the user gave it
+    bool Answered = false;                // a reply was read (of any response code)
     const TextPanel* Panel = nullptr;     // what the window would show
     const FoundResults* Found = nullptr;  // the records read
 };
@@ -21,8 +21,8 @@ struct ServerAnswers {
 // One field whose values differ between servers: each distinct set of
 // values (sorted), with the servers that gave it, in the order given.
 struct Difference {
-    std::string Field;      // "ip_addresses", ..., or the type asked ("TXT")
-    std::string Heading;    // "IP Addresses", ..., or the type asked
+    std::string Field;    // "ip_addresses", ..., or the type asked ("TXT")
+    std::string Heading;  // "IP Addresses", ..., or the type asked
     struct Group {
         std::vector<std::string> Servers;
         std::vector<std::string> Values;
@@ -35,7 +35,6 @@ struct Difference {
 // window shows, as it shows them (addresses or, after a reverse lookup, host
 // names; mail exchangers, aliases, name servers and NS Admin); with them,
 // each asked type's answer RDATA.
-std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers,
-                                       std::span<const std::uint16_t> types);
+std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers, std::span<const std::uint16_t> types);
 
 }  // namespace querka::cli

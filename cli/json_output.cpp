@@ -69,16 +69,11 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
     case FindingKind::MailExchanger:
         results.MailExchangers.push_back({std::string(finding.Name), finding.Preference});
         break;
-    case FindingKind::Alias:
-        results.Aliases.emplace_back(finding.Name);
-        break;
+    case FindingKind::Alias: results.Aliases.emplace_back(finding.Name); break;
     case FindingKind::NameServer:
-        results.NameServers.push_back(
-            {std::string(finding.Name), {finding.Glue.begin(), finding.Glue.end()}});
+        results.NameServers.push_back({std::string(finding.Name), {finding.Glue.begin(), finding.Glue.end()}});
         break;
-    case FindingKind::Mailbox:
-        results.NsAdmin = finding.Name;
-        break;
+    case FindingKind::Mailbox: results.NsAdmin = finding.Name; break;
     case FindingKind::HostName:
         results.HostNames.emplace_back(finding.Name);
         results.Ttl = finding.Ttl;
@@ -108,15 +103,13 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     // time itself. (strftime's %z would do, but the Windows runtime writes
     // the zone's name for it.) Zones have kept whole minutes since the 1970s.
     const std::int64_t localSeconds =
-        DaysFromCivil(year, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)) *
-            86400 +
+        DaysFromCivil(year, static_cast<unsigned>(local.tm_mon + 1), static_cast<unsigned>(local.tm_mday)) * 86400 +
         std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec;
     const std::int64_t offset = localSeconds - when;
     const std::int64_t minutes = std::llabs(offset) / 60;
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d",
-                  static_cast<int>(year), local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", static_cast<int>(year),
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, offset < 0 ? '-' : '+',
                   static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
     return text;
 }

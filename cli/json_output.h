@@ -67,14 +67,14 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl);
 
 // One lookup as the document tells it.
 struct JsonLookup {
-    std::string_view Domain;      // the Domain text, blanks trimmed
-    net::Address Server{};        // Family None: no address was had
+    std::string_view Domain;  // the Domain text, blanks trimmed
+    net::Address Server{};    // Family None: no address was had
     std::string_view Status;
-    std::string_view Outcome = "no-reply";  // "reply", "error" or "no-reply"
-    std::optional<unsigned> ResponseCode;  // of the first query's reply (A, or PTR)
+    std::string_view Outcome = "no-reply";            // "reply", "error" or "no-reply"
+    std::optional<unsigned> ResponseCode;             // of the first query's reply (A, or PTR)
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
     std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for
-    std::span<const QueryRecord> Queries;  // in the order they were planned
+    std::span<const QueryRecord> Queries;             // in the order they were planned
 };
 
 // The lookup as one JSON object: the lookup, what its replies held and the

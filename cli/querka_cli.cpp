@@ -132,8 +132,7 @@ int UsageError(const std::string& reason) {
     return kExitUsage;
 }
 
-void AppendSection(std::string& out, const char* heading, const ConsolePanel& panel,
-                   querka::ListId list) {
+void AppendSection(std::string& out, const char* heading, const ConsolePanel& panel, querka::ListId list) {
     out += heading;
     out += ":\n";
     for (const std::string& entry : panel.Entries(list)) {
@@ -164,8 +163,8 @@ void AppendRecord(std::string& out, const char* indent, const querka::cli::Found
     char dnsClass[querka::kMnemonicTextSize];
     querka::TypeText(record.Type, type, sizeof type);
     querka::ClassText(record.Class, dnsClass, sizeof dnsClass);
-    out += indent + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " +
-           record.Data + "\n";
+    out += indent + record.Name + " " + std::to_string(record.Ttl) + " " + dnsClass + " " + type + " " + record.Data +
+           "\n";
 }
 
 // The lookup of the types the user asked: each query's line and its answer
@@ -303,7 +302,8 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
     int worst = kExitReplyRead;
     for (const auto& run : runs) {
         const querka::LookupOutcome outcome = run->State->Outcome;
-        const bool answered = outcome == querka::LookupOutcome::ReplyRead || outcome == querka::LookupOutcome::ErrorAnswered;
+        const bool answered =
+            outcome == querka::LookupOutcome::ReplyRead || outcome == querka::LookupOutcome::ErrorAnswered;
         answers.push_back({run->Server, answered, &run->Panel, &run->Panel.Kept});
         allRead = allRead && run->ExitStatus() == kExitReplyRead;
         worst = std::max(worst, run->ExitStatus());

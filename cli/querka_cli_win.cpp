@@ -7,8 +7,7 @@
 
 #include "cli/querka_cli.h"
 
-const char* const kNoServerMessage =
-    "querka-cli: the system names no DNS server; give one: querka-cli DOMAIN SERVER\n";
+const char* const kNoServerMessage = "querka-cli: the system names no DNS server; give one: querka-cli DOMAIN SERVER\n";
 
 // The arguments as Windows holds them, in UTF-16, so that a domain outside
 // the ANSI code page arrives whole; each is handed on in UTF-8.

@@ -26,9 +26,9 @@ inline constexpr std::size_t kOptRecordSize = 11;
 inline constexpr std::size_t kMaxOptRecordSize = kOptRecordSize + 4 + kClientCookieSize + kMaxServerCookieSize;
 
 // Response codes the EDNS rules act on (RFC 1035 4.1.1, RFC 6891, RFC 7873).
-inline constexpr unsigned kResponseFormatError = 1;    // FORMERR
-inline constexpr unsigned kResponseNotImplemented = 4; // NOTIMP
-inline constexpr unsigned kResponseBadCookie = 23;     // BADCOOKIE
+inline constexpr unsigned kResponseFormatError = 1;     // FORMERR
+inline constexpr unsigned kResponseNotImplemented = 4;  // NOTIMP
+inline constexpr unsigned kResponseBadCookie = 23;      // BADCOOKIE
 
 using ClientCookie = std::array<std::uint8_t, kClientCookieSize>;
 
@@ -60,7 +60,7 @@ std::size_t WriteOptRecord(const QueryEdns& edns, std::uint8_t* out);
 
 // The OPT record of a message as one walk over its records finds it.
 struct EdnsReading {
-    bool Opt = false;        // it carries an OPT record
+    bool Opt = false;  // it carries an OPT record
     // Several OPT records, or one outside the additional section or under
     // another owner than the root: the message is taken as a FORMERR.
     bool Malformed = false;

@@ -25,11 +25,12 @@ enum class FindingKind : std::uint8_t {
 // hands the finding on.
 struct Finding {
     FindingKind Kind = FindingKind::Address;
-    std::string_view Name;               // all kinds but Address
-    net::Address Address{};              // Address: IPv4 or IPv6
-    std::uint32_t Ttl = 0;               // Address, HostName: seconds; a TTL with its top bit set counts as 0
-    std::uint16_t Preference = 0;        // MailExchanger
-    std::span<const net::Address> Glue;  // NameServer: its first IPv4 address, then its first IPv6 one, each where the reply has it
+    std::string_view Name;         // all kinds but Address
+    net::Address Address{};        // Address: IPv4 or IPv6
+    std::uint32_t Ttl = 0;         // Address, HostName: seconds; a TTL with its top bit set counts as 0
+    std::uint16_t Preference = 0;  // MailExchanger
+    std::span<const net::Address>
+        Glue;  // NameServer: its first IPv4 address, then its first IPv6 one, each where the reply has it
 };
 
 // The section of a message that a record stands in.

@@ -67,8 +67,7 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, Que
     BuildQuery(name, type, id, QueryEdns{}, frame);
 }
 
-void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns,
-                QueryFrame& frame) {
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns, QueryFrame& frame) {
     // The bound only keeps a name not made by EncodeQueryName from
     // overrunning the frame.
     const std::size_t nameLength = std::min(name.Size, kMaxNameOctets);
@@ -76,9 +75,9 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, con
 
     frame.Bytes.fill(0);
     std::uint8_t* message = frame.Bytes.data() + kLengthFieldSize;
-    message[2] = 0x01;  // RD
-    message[3] = opt ? 0x20 : 0x00;  // AD: the answer's AD bit is wanted
-    PutU16(message + 4, 1);  // QDCOUNT; ANCOUNT and NSCOUNT stay 0
+    message[2] = 0x01;                  // RD
+    message[3] = opt ? 0x20 : 0x00;     // AD: the answer's AD bit is wanted
+    PutU16(message + 4, 1);             // QDCOUNT; ANCOUNT and NSCOUNT stay 0
     PutU16(message + 10, opt ? 1 : 0);  // ARCOUNT: the OPT record
 
     std::uint8_t* question = message + kHeaderSize;

@@ -66,8 +66,7 @@ bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity);
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame);
 // The same with `edns` behind the question: unless Plain, AD set in the
 // header (RFC 6840 5.7) and the OPT record counted in ARCOUNT.
-void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns,
-                QueryFrame& frame);
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns, QueryFrame& frame);
 
 // Puts `id` in the query's ID field; QueryId reads it.
 void SetQueryId(QueryFrame& frame, std::uint16_t id);

@@ -30,21 +30,19 @@ namespace {
 //   C CERT type         g security algorithm (8 bits)
 // B and X must find at least one byte; M and P may find none.
 struct Layout {
-    const char* Type;    // the mnemonic (TypeMnemonic)
+    const char* Type;  // the mnemonic (TypeMnemonic)
     const char* Fields;
 };
 
 constexpr Layout kLayouts[] = {
-    {"A", "a"},           {"NS", "N"},           {"CNAME", "N"},         {"SOA", "NN44444"},
-    {"PTR", "N"},         {"HINFO", "SS"},       {"MX", "2N"},           {"TXT", "T"},
-    {"RP", "NN"},         {"AFSDB", "2N"},       {"AAAA", "A"},          {"LOC", "L"},
-    {"SRV", "222N"},      {"NAPTR", "22SSSN"},   {"KX", "2N"},           {"CERT", "C2gB"},
-    {"DNAME", "N"},       {"SPF", "T"},          {"URI", "22Q"},         {"CAA", "1cQ"},
-    {"DS", "211X"},       {"CDS", "211X"},       {"SSHFP", "11X"},       {"RRSIG", "y114tt2NB"},
-    {"NSEC", "NM"},       {"DNSKEY", "211B"},    {"CDNSKEY", "211B"},    {"NSEC3", "112sHM"},
-    {"NSEC3PARAM", "112s"}, {"TLSA", "111X"},    {"SMIMEA", "111X"},     {"OPENPGPKEY", "B"},
-    {"CSYNC", "42M"},     {"ZONEMD", "411X"},    {"SVCB", "2NP"},        {"HTTPS", "2NP"},
-    {"EUI48", "E"},       {"EUI64", "e"},
+    {"A", "a"},         {"NS", "N"},         {"CNAME", "N"},      {"SOA", "NN44444"},     {"PTR", "N"},
+    {"HINFO", "SS"},    {"MX", "2N"},        {"TXT", "T"},        {"RP", "NN"},           {"AFSDB", "2N"},
+    {"AAAA", "A"},      {"LOC", "L"},        {"SRV", "222N"},     {"NAPTR", "22SSSN"},    {"KX", "2N"},
+    {"CERT", "C2gB"},   {"DNAME", "N"},      {"SPF", "T"},        {"URI", "22Q"},         {"CAA", "1cQ"},
+    {"DS", "211X"},     {"CDS", "211X"},     {"SSHFP", "11X"},    {"RRSIG", "y114tt2NB"}, {"NSEC", "NM"},
+    {"DNSKEY", "211B"}, {"CDNSKEY", "211B"}, {"NSEC3", "112sHM"}, {"NSEC3PARAM", "112s"}, {"TLSA", "111X"},
+    {"SMIMEA", "111X"}, {"OPENPGPKEY", "B"}, {"CSYNC", "42M"},    {"ZONEMD", "411X"},     {"SVCB", "2NP"},
+    {"HTTPS", "2NP"},   {"EUI48", "E"},      {"EUI64", "e"},
 };
 
 const char* FieldsOf(std::uint16_t type) {
@@ -152,8 +150,8 @@ void AppendTime(std::string& out, std::uint32_t seconds) {
     const std::uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
     const std::uint32_t rest = seconds % 86400;
     char text[24];
-    const int length = std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", year, month, day,
-                                     rest / 3600, rest / 60 % 60, rest % 60);
+    const int length = std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", year, month, day, rest / 3600,
+                                     rest / 60 % 60, rest % 60);
     out.append(text, static_cast<std::size_t>(length));
 }
 
@@ -164,9 +162,7 @@ bool ReadU8(MessageCursor& at, std::uint8_t& value) {
     return true;
 }
 
-bool ReadRest(MessageCursor& at, std::span<const std::uint8_t>& bytes) {
-    return at.ReadBytes(at.Remaining(), bytes);
-}
+bool ReadRest(MessageCursor& at, std::span<const std::uint8_t>& bytes) { return at.ReadBytes(at.Remaining(), bytes); }
 
 // A length byte and that many bytes.
 bool ReadCounted(MessageCursor& at, std::span<const std::uint8_t>& bytes) {
@@ -188,8 +184,7 @@ bool TypeBitmapField(MessageCursor& at, std::string& out) {
     while (at.Remaining() > 0) {
         std::uint8_t window = 0;
         std::span<const std::uint8_t> bits;
-        if (!ReadU8(at, window) || window <= lastWindow || !ReadCounted(at, bits) || bits.empty() ||
-            bits.size() > 32) {
+        if (!ReadU8(at, window) || window <= lastWindow || !ReadCounted(at, bits) || bits.empty() || bits.size() > 32) {
             return false;
         }
         lastWindow = window;
@@ -213,11 +208,11 @@ bool LocSize(std::string& out, std::uint8_t value) {
     std::uint64_t centimetres = mantissa;
     for (unsigned i = 0; i < exponent; ++i) centimetres *= 10;
     char text[32];
-    const int length = exponent >= 2
-                           ? std::snprintf(text, sizeof text, "%llum", static_cast<unsigned long long>(centimetres / 100))
-                           : std::snprintf(text, sizeof text, "%llu.%02llum",
-                                           static_cast<unsigned long long>(centimetres / 100),
-                                           static_cast<unsigned long long>(centimetres % 100));
+    const int length =
+        exponent >= 2
+            ? std::snprintf(text, sizeof text, "%llum", static_cast<unsigned long long>(centimetres / 100))
+            : std::snprintf(text, sizeof text, "%llu.%02llum", static_cast<unsigned long long>(centimetres / 100),
+                            static_cast<unsigned long long>(centimetres % 100));
     out.append(text, static_cast<std::size_t>(length));
     return true;
 }
@@ -261,8 +256,8 @@ bool LocField(MessageCursor& at, std::string& out) {
 }
 
 // SVCB parameter keys (RFC 9460 14.3.2, RFC 9461 5).
-constexpr const char* kSvcKeys[] = {"mandatory", "alpn", "no-default-alpn", "port", "ipv4hint", "ech", "ipv6hint",
-                                    "dohpath"};
+constexpr const char* kSvcKeys[] = {"mandatory", "alpn", "no-default-alpn", "port",
+                                    "ipv4hint",  "ech",  "ipv6hint",        "dohpath"};
 
 void AppendSvcKey(std::string& out, std::uint16_t key) {
     if (key < std::size(kSvcKeys)) {
@@ -359,8 +354,8 @@ bool SvcParamsField(MessageCursor& at, std::string& out) {
 
 // RFC 4398 2.1.
 void AppendCertType(std::string& out, std::uint16_t type) {
-    static constexpr const char* kNames[] = {nullptr, "PKIX", "SPKI", "PGP", "IPKIX", "ISPKI", "IPGP", "ACPKIX",
-                                             "IACPKIX"};
+    static constexpr const char* kNames[] = {nullptr, "PKIX", "SPKI",   "PGP",    "IPKIX",
+                                             "ISPKI", "IPGP", "ACPKIX", "IACPKIX"};
     if (type < std::size(kNames) && kNames[type] != nullptr) {
         out += kNames[type];
     } else if (type == 253 || type == 254) {
@@ -375,10 +370,11 @@ void AppendAlgorithm(std::string& out, std::uint8_t algorithm) {
     static constexpr struct {
         std::uint8_t Number;
         const char* Name;
-    } kNames[] = {{1, "RSAMD5"},      {2, "DH"},           {3, "DSA"},          {5, "RSASHA1"},
-                  {6, "NSEC3DSA"},    {7, "NSEC3RSASHA1"}, {8, "RSASHA256"},    {10, "RSASHA512"},
-                  {12, "ECCGOST"},    {13, "ECDSAP256SHA256"}, {14, "ECDSAP384SHA384"}, {15, "ED25519"},
-                  {16, "ED448"},      {252, "INDIRECT"},   {253, "PRIVATEDNS"}, {254, "PRIVATEOID"}};
+    } kNames[] = {
+        {1, "RSAMD5"},           {2, "DH"},        {3, "DSA"},        {5, "RSASHA1"},    {6, "NSEC3DSA"},
+        {7, "NSEC3RSASHA1"},     {8, "RSASHA256"}, {10, "RSASHA512"}, {12, "ECCGOST"},   {13, "ECDSAP256SHA256"},
+        {14, "ECDSAP384SHA384"}, {15, "ED25519"},  {16, "ED448"},     {252, "INDIRECT"}, {253, "PRIVATEDNS"},
+        {254, "PRIVATEOID"}};
     for (const auto& entry : kNames) {
         if (entry.Number == algorithm) {
             out += entry.Name;
@@ -395,8 +391,7 @@ bool Field(char kind, MessageCursor& at, std::string& out) {
     std::uint32_t u32 = 0;
     std::span<const std::uint8_t> bytes;
     switch (kind) {
-    case 'N':
-        return NameField(at, out);
+    case 'N': return NameField(at, out);
     case '1':
     case 'g':
         if (!ReadU8(at, u8)) return false;
@@ -456,23 +451,18 @@ bool Field(char kind, MessageCursor& at, std::string& out) {
         }
         return true;
     case 'c':  // RFC 8659 4.1: a tag of letters and digits, unquoted
-        if (!ReadCounted(at, bytes) || bytes.empty() ||
-            !std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t c) {
-                return (c >= '0' && c <= '9') || (FoldAsciiCase(static_cast<char>(c)) >= 'a' &&
-                                                  FoldAsciiCase(static_cast<char>(c)) <= 'z');
+        if (!ReadCounted(at, bytes) || bytes.empty() || !std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t c) {
+                return (c >= '0' && c <= '9') ||
+                       (FoldAsciiCase(static_cast<char>(c)) >= 'a' && FoldAsciiCase(static_cast<char>(c)) <= 'z');
             })) {
             return false;
         }
         out.append(bytes.begin(), bytes.end());
         return true;
-    case 'L':
-        return LocField(at, out);
-    case 'M':
-        return TypeBitmapField(at, out);
-    case 'P':
-        return SvcParamsField(at, out);
-    default:
-        return false;
+    case 'L': return LocField(at, out);
+    case 'M': return TypeBitmapField(at, out);
+    case 'P': return SvcParamsField(at, out);
+    default: return false;
     }
 }
 

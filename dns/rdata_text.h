@@ -37,7 +37,7 @@ bool AppendOwnerName(std::span<const std::uint8_t> message, std::size_t offset, 
 // jumps). Addresses are written by net::FormatAddress (on Windows, after
 // net::Startup). False, and nothing appended, only when the RDATA reaches
 // past the message.
-bool AppendRdataText(std::span<const std::uint8_t> message, std::size_t rdataOffset,
-                     std::uint16_t rdataLength, std::uint16_t type, std::string& out);
+bool AppendRdataText(std::span<const std::uint8_t> message, std::size_t rdataOffset, std::uint16_t rdataLength,
+                     std::uint16_t type, std::string& out);
 
 }  // namespace querka

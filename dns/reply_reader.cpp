@@ -86,8 +86,7 @@ WaitingServer& WaitingAt(Walk& walk, std::size_t i) {
     return walk.waiting[(walk.firstWaiting + i) % kMaxWaitingServers];
 }
 
-void FindName(Walk& walk, FindingKind kind, const WireName& name, bool mailbox = false,
-              std::uint16_t preference = 0) {
+void FindName(Walk& walk, FindingKind kind, const WireName& name, bool mailbox = false, std::uint16_t preference = 0) {
     NameText text;
     Finding finding;
     finding.Kind = kind;
@@ -122,9 +121,7 @@ void WaitForAddress(Walk& walk, const WireName& name) {
     server.ipv6 = {};
 }
 
-void RememberAlias(Walk& walk, const WireName& name) {
-    walk.aliases[walk.aliasesMet++ % kMaxAliases] = name;
-}
+void RememberAlias(Walk& walk, const WireName& name) { walk.aliases[walk.aliasesMet++ % kMaxAliases] = name; }
 
 bool IsAskedOrAlias(const Walk& walk, const WireName& name) {
     if (walk.askedSound && SameName(walk.asked, name)) return true;
@@ -166,9 +163,7 @@ void ReadAddress(Walk& walk, std::span<const std::uint8_t> m, const Record& r, b
 }
 
 // The name at the RDATA cursor `at`; sound only when it ends inside the RDATA.
-bool RdataName(MessageCursor& at, WireName& name) {
-    return at.ReadName(name) == NameResult::Ok;
-}
+bool RdataName(MessageCursor& at, WireName& name) { return at.ReadName(name) == NameResult::Ok; }
 
 // A PTR record: its target is a host name of the asked address when its
 // owner is the asked reverse name or an alias of it; else passed over.
@@ -185,8 +180,7 @@ void ReadHostName(Walk& walk, std::span<const std::uint8_t> m, const Record& r, 
     walk.sink.Found(finding);
 }
 
-void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r,
-                    MessageCursor rdata) {
+void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r, MessageCursor rdata) {
     const bool addressReply = walk.queryType == kTypeA;
     const bool mxReply = walk.queryType == kTypeMX;
     const bool ipv6Reply = walk.queryType == kTypeAAAA;
@@ -228,8 +222,7 @@ void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r
     case kTypePTR:
         if (reverseReply) ReadHostName(walk, m, r, rdata);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -40,8 +40,8 @@ static_assert(kNameTextSize >= 4 * (kMaxNameOctets - 1) + 1);
 // The one walk over a name: the pointer, length and size rules, and where
 // the name ends in place. In place it reads up to `limit`; behind a pointer,
 // up to the end of the message. At most 255 octets and kMaxNamePointers jumps.
-NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t limit,
-               WireName& name, std::size_t& next) {
+NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, std::size_t limit, WireName& name,
+                    std::size_t& next) {
     name.Size = 0;
     std::size_t p = offset;
     std::size_t lowest = offset;  // every pointer must lead before this
@@ -117,9 +117,8 @@ bool MessageCursor::ReadHeader(MessageHeader& header) {
     std::uint16_t id = 0;
     std::uint16_t flags = 0;
     MessageHeader read;
-    if (!at.ReadU16(id) || !at.ReadU16(flags) || !at.ReadU16(read.QuestionCount) ||
-        !at.ReadU16(read.AnswerCount) || !at.ReadU16(read.AuthorityCount) ||
-        !at.ReadU16(read.AdditionalCount)) {
+    if (!at.ReadU16(id) || !at.ReadU16(flags) || !at.ReadU16(read.QuestionCount) || !at.ReadU16(read.AnswerCount) ||
+        !at.ReadU16(read.AuthorityCount) || !at.ReadU16(read.AdditionalCount)) {
         return false;
     }
     read.Id = id;
@@ -206,10 +205,9 @@ bool AnswersQuestion(std::span<const std::uint8_t> query, std::span<const std::u
     WireName replyName;
     std::span<const std::uint8_t> sentTail;
     std::span<const std::uint8_t> replyTail;
-    return sentQuestion.ReadName(sentName) == NameResult::Ok &&
-           replyQuestion.ReadName(replyName) == NameResult::Ok && SameName(sentName, replyName) &&
-           sentQuestion.ReadBytes(4, sentTail) && replyQuestion.ReadBytes(4, replyTail) &&
-           std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
+    return sentQuestion.ReadName(sentName) == NameResult::Ok && replyQuestion.ReadName(replyName) == NameResult::Ok &&
+           SameName(sentName, replyName) && sentQuestion.ReadBytes(4, sentTail) &&
+           replyQuestion.ReadBytes(4, replyTail) && std::equal(sentTail.begin(), sentTail.end(), replyTail.begin());
 }
 
 }  // namespace querka

@@ -74,9 +74,7 @@ std::vector<std::uint8_t> Reencode(const char* shown) {
     return out;
 }
 
-std::uint16_t U16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
-}
+std::uint16_t U16(const std::uint8_t* at) { return static_cast<std::uint16_t>((at[0] << 8) | at[1]); }
 
 }  // namespace
 
@@ -101,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(encoded == before);
         return 0;
     }
-    Check(encoded.Size == expected.size() &&
-          std::memcmp(encoded.Octets.data(), expected.data(), expected.size()) == 0);
+    Check(encoded.Size == expected.size() && std::memcmp(encoded.Octets.data(), expected.data(), expected.size()) == 0);
     const std::size_t k = expected.size();  // QNAME with its zero byte
 
     static querka::QueryFrame frame;

@@ -113,9 +113,8 @@ void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPan
 
 bool SameShown(const querka::TextPanel& a, const querka::TextPanel& b) {
     // Expires holds the clock's reading; only whether it was set must agree.
-    return a.IpAddresses == b.IpAddresses && a.MxServers == b.MxServers &&
-           a.AliasNames == b.AliasNames && a.NameServers == b.NameServers &&
-           a.NsAdmin == b.NsAdmin && a.Status == b.Status &&
+    return a.IpAddresses == b.IpAddresses && a.MxServers == b.MxServers && a.AliasNames == b.AliasNames &&
+           a.NameServers == b.NameServers && a.NsAdmin == b.NsAdmin && a.Status == b.Status &&
            a.Expires.empty() == b.Expires.empty();
 }
 

@@ -76,9 +76,7 @@ bool StartWorkerThread(LookupStateRecord& state, ResultPanel& panel) {
     return true;
 }
 
-void LookupCommand(LookupStateRecord& state, ResultPanel& panel) {
-    LookupCommand(state, panel, LookupOptions{});
-}
+void LookupCommand(LookupStateRecord& state, ResultPanel& panel) { LookupCommand(state, panel, LookupOptions{}); }
 
 void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOptions& options) {
     // The Domain field in UTF-8: its 255 characters take at most 3 bytes each.

@@ -55,15 +55,15 @@ inline constexpr std::size_t kMaxQueries = 16;
 // One query of the lookup: the message as sent and its own reply.
 struct QueryRecord {
     std::uint16_t Type = 0;
-    QueryFrame Query{};             // with its ID; each send repeats these bytes
+    QueryFrame Query{};  // with its ID; each send repeats these bytes
     // The reply taken, over UDP or TCP: as many bytes as it has, so that a
     // lookup's buffers grow with what comes rather than with what may.
     std::vector<std::uint8_t> Reply;
     QueryOutcome Outcome = QueryOutcome::NotSent;
-    std::uint16_t ResponseCode = 0;  // with Reply or Error: 12 bits with an OPT record
-    std::uint8_t Sends = 0;         // datagrams sent, those sent again at once after a reply included
+    std::uint16_t ResponseCode = 0;   // with Reply or Error: 12 bits with an OPT record
+    std::uint8_t Sends = 0;           // datagrams sent, those sent again at once after a reply included
     std::uint8_t ScheduledSends = 0;  // of them, those on the resend schedule (the first among them)
-    bool Tcp = false;               // the reply was completed over TCP
+    bool Tcp = false;                 // the reply was completed over TCP
     // What its sends carry now; it climbs down from Cookie when the server
     // does not take it (ClimbedDown), never back up.
     EdnsRung Edns = EdnsRung::Cookie;
@@ -80,13 +80,12 @@ inline bool IsAnswered(const QueryRecord& query) {
     return query.Outcome == QueryOutcome::Reply || query.Outcome == QueryOutcome::Error;
 }
 
-
 struct LookupStateRecord {
     // Set by the Lookup command before the worker starts (release/acquire with
     // the worker's final clear); the only member both threads touch mid-lookup.
     std::atomic<bool> LookupInProgress{false};
     std::array<char, kFieldTextSize> DomainText{};  // as sent: A-labels, or the reverse name of an address
-    bool Reverse = false;  // the Domain text was an address: a PTR query for its reverse name
+    bool Reverse = false;                           // the Domain text was an address: a PTR query for its reverse name
     // The types were asked by the user (querka-cli -t): every query's reply
     // is read and shown, whatever its response code, and an error code to
     // the first no longer ends the exchange. The first still decides the

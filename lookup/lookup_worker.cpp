@@ -85,7 +85,9 @@ void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint1
 }
 
 // `bytes` as the query's reply, in a buffer of just their size.
-void TakeReply(QueryRecord& query, std::span<const std::uint8_t> bytes) { query.Reply.assign(bytes.begin(), bytes.end()); }
+void TakeReply(QueryRecord& query, std::span<const std::uint8_t> bytes) {
+    query.Reply.assign(bytes.begin(), bytes.end());
+}
 
 // What a reply makes of its query: taken as its reply, or the query goes
 // again at once on a lower rung, or with the server cookie the reply gave.
@@ -120,8 +122,8 @@ void KeepServerCookie(LookupStateRecord& state, const QueryRecord& query, const 
 }
 
 // The query among the lookup's that `datagram` answers, or null.
-QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint8_t> datagram,
-                             const net::Address& from, std::uint16_t fromPort) {
+QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint8_t> datagram, const net::Address& from,
+                             std::uint16_t fromPort) {
     for (QueryRecord& query : PlannedQueries(state)) {
         if (IsReplyTo(query.Query.Message(), datagram, state.ServerAddress, from, fromPort)) return &query;
     }
@@ -208,8 +210,8 @@ std::int64_t ResendAfterMilliseconds(unsigned sends) {
     return ((std::int64_t{1} << sends) - 1) * 1000;
 }
 
-bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
-               const net::Address& server, const net::Address& from, std::uint16_t fromPort) {
+bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply, const net::Address& server,
+               const net::Address& from, std::uint16_t fromPort) {
     return IsServerAddress(server, from) && fromPort == kDnsPort && AnswersQuestion(query, reply) &&
            CookieFits(query, reply);
 }
@@ -320,8 +322,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         replyTaken();
         // An error code to the first query ends the lookup, or when the
         // user asked the types, decides it once every reply is in.
-        if (state.Queries[0].Outcome == QueryOutcome::Error &&
-            (!state.TypesAsked || answered == queries.size())) {
+        if (state.Queries[0].Outcome == QueryOutcome::Error && (!state.TypesAsked || answered == queries.size())) {
             end = ExchangeEnd::ErrorAnswered;
             break;
         }
@@ -374,8 +375,8 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     const QueryRecord& first = state.Queries[0];
     // Once the first reply has been shown, that stays the outcome, whatever
     // becomes of the other queries.
-    const LookupOutcome shown = first.Handled && first.Outcome == QueryOutcome::Reply ? LookupOutcome::ReplyRead
-                                                                                        : LookupOutcome::NoReply;
+    const LookupOutcome shown =
+        first.Handled && first.Outcome == QueryOutcome::Reply ? LookupOutcome::ReplyRead : LookupOutcome::NoReply;
     switch (end) {
     case ExchangeEnd::AllAnswered: {
         char status[kStatusTextSize];

@@ -57,7 +57,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
 // same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS), and
 // the query's client cookie back when the reply carries a COOKIE
 // (CookieFits).
-bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply,
-               const net::Address& server, const net::Address& from, std::uint16_t fromPort);
+bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply, const net::Address& server,
+               const net::Address& from, std::uint16_t fromPort);
 
 }  // namespace querka

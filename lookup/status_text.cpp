@@ -34,10 +34,10 @@ std::size_t Written(int result, std::size_t capacity) {
 
 // The longest line: "\r\n", the longest type and response code, a time of
 // 20 digits, and every addition at its longest.
-static_assert(kQueryReportLineSize >= sizeof "\r\n" - 1 + kMnemonicTextSize - 1 + sizeof ": " - 1 +
-                                          kMnemonicTextSize - 1 + sizeof " in 18446744073709551615 ms" - 1 +
-                                          sizeof ", sent 255 times" - 1 + sizeof ", TCP" - 1 +
-                                          sizeof ", authenticated" - 1 + sizeof ", no cookie" - 1 + 1);
+static_assert(kQueryReportLineSize >= sizeof "\r\n" - 1 + kMnemonicTextSize - 1 + sizeof ": " - 1 + kMnemonicTextSize -
+                                          1 + sizeof " in 18446744073709551615 ms" - 1 + sizeof ", sent 255 times" - 1 +
+                                          sizeof ", TCP" - 1 + sizeof ", authenticated" - 1 + sizeof ", no cookie" - 1 +
+                                          1);
 
 const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<std::size_t>(status)]; }
 
@@ -47,8 +47,7 @@ std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t c
     return Written(std::snprintf(out, capacity, "Results From %s", address), capacity);
 }
 
-std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
-                            std::size_t capacity) {
+std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out, std::size_t capacity) {
     char address[net::kAddressTextSize];
     net::FormatAddress(server, address, sizeof address);
     return Written(std::snprintf(out, capacity, "Results From %s in %lld ms", address,
@@ -78,8 +77,9 @@ std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t cap
                         capacity - used);
     }
     if (query.Sends > 1) {
-        used += Written(std::snprintf(out + used, capacity - used, ", sent %u times", static_cast<unsigned>(query.Sends)),
-                        capacity - used);
+        used +=
+            Written(std::snprintf(out + used, capacity - used, ", sent %u times", static_cast<unsigned>(query.Sends)),
+                    capacity - used);
     }
     if (query.Tcp) used += Written(std::snprintf(out + used, capacity - used, ", TCP"), capacity - used);
     if (IsAnswered(query) && query.Authenticated) {

@@ -31,8 +31,7 @@ inline constexpr std::size_t kStatusTextSize = 128;
 // "Results From 192.0.2.53" into `out`; returns the length.
 std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity);
 // With the lookup's time: "Results From 192.0.2.53 in 23 ms".
-std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out,
-                            std::size_t capacity);
+std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out, std::size_t capacity);
 // "Using DNS Server 192.0.2.53", for the server that the system names.
 std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
 

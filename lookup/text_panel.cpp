@@ -18,29 +18,17 @@ std::string& TextPanel::List(ListId list) {
     return *lists[list];
 }
 
-const std::string& TextPanel::List(ListId list) const {
-    return const_cast<TextPanel*>(this)->List(list);
-}
+const std::string& TextPanel::List(ListId list) const { return const_cast<TextPanel*>(this)->List(list); }
 
-bool TextPanel::HasEntry(ListId list) const {
-    return ListHasEntry[list];
-}
+bool TextPanel::HasEntry(ListId list) const { return ListHasEntry[list]; }
 
-void TextPanel::AppendEntry(ListId list, const char* text) {
-    AppendListEntry(List(list), ListHasEntry[list], text);
-}
+void TextPanel::AppendEntry(ListId list, const char* text) { AppendListEntry(List(list), ListHasEntry[list], text); }
 
-void TextPanel::AppendText(ListId list, const char* text) {
-    List(list) += text;
-}
+void TextPanel::AppendText(ListId list, const char* text) { List(list) += text; }
 
-void TextPanel::SetField(FieldId field, const char* text) {
-    (field == ExpiresField ? Expires : NsAdmin) = text;
-}
+void TextPanel::SetField(FieldId field, const char* text) { (field == ExpiresField ? Expires : NsAdmin) = text; }
 
-void TextPanel::SetStatus(const char* text) {
-    Status = text;
-}
+void TextPanel::SetStatus(const char* text) { Status = text; }
 
 void TextPanel::ClearResults() {
     MxServers.clear();
@@ -61,9 +49,7 @@ std::size_t TextPanel::ReadServerText(char* out, std::size_t capacity) {
     return CopyBounded(UpToZero(ServerInput), out, capacity);
 }
 
-void TextPanel::ShowMessage(const char* text, const char* caption) {
-    Messages.push_back({caption, text});
-}
+void TextPanel::ShowMessage(const char* text, const char* caption) { Messages.push_back({caption, text}); }
 
 std::vector<std::string> TextPanel::Entries(ListId list) const {
     std::vector<std::string> entries;

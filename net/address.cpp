@@ -117,8 +117,8 @@ std::size_t FormatAddress(const Address& address, char* out, std::size_t capacit
     const socklen_t length = ToEndpoint(address, 0, &endpoint);
     // getnameinfo takes the room as a socklen_t, or as a DWORD on Windows.
     const auto room = static_cast<socklen_t>(std::min<std::size_t>(capacity, 0x7FFFFFFF));
-    if (length == 0 || getnameinfo(reinterpret_cast<const sockaddr*>(&endpoint), length, out, room,
-                                   nullptr, 0, NI_NUMERICHOST) != 0) {
+    if (length == 0 ||
+        getnameinfo(reinterpret_cast<const sockaddr*>(&endpoint), length, out, room, nullptr, 0, NI_NUMERICHOST) != 0) {
         out[0] = '\0';
         return 0;
     }
@@ -148,8 +148,7 @@ socklen_t ToEndpoint(const Address& address, std::uint16_t port, sockaddr_storag
     return 0;
 }
 
-bool FromEndpoint(const sockaddr* endpoint, std::size_t length, Address* address,
-                  std::uint16_t* port) {
+bool FromEndpoint(const sockaddr* endpoint, std::size_t length, Address* address, std::uint16_t* port) {
     if (endpoint == nullptr) return false;
     Address result;
     if (endpoint->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {

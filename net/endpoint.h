@@ -27,7 +27,6 @@ socklen_t ToEndpoint(const Address& address, std::uint16_t port, sockaddr_storag
 
 // The address and port of a socket address of either family (`length` bytes
 // at `endpoint`); false for any other family or a short length.
-bool FromEndpoint(const sockaddr* endpoint, std::size_t length, Address* address,
-                  std::uint16_t* port);
+bool FromEndpoint(const sockaddr* endpoint, std::size_t length, Address* address, std::uint16_t* port);
 
 }  // namespace querka::net

@@ -21,9 +21,7 @@ Socket Track(Socket s) {
     return s;
 }
 
-int NativeFamily(AddressFamily family) {
-    return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET;
-}
+int NativeFamily(AddressFamily family) { return family == AddressFamily::IPv6 ? AF_INET6 : AF_INET; }
 
 long long MicrosecondsUntil(Deadline deadline) {
     auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Deadline::clock::now());
@@ -37,8 +35,7 @@ bool HasPassed(Deadline deadline) { return Deadline::clock::now() >= deadline; }
 bool HasPendingError(Socket s) {
     int error = 0;
     socklen_t length = sizeof error;
-    return getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
-           error != 0;
+    return getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0;
 }
 
 // Each round asks the system for the time left, so a round that ends early,
@@ -87,9 +84,7 @@ bool ResolveHost(const char* host, Address* address) { return Resolve(host, AF_U
 
 // --- Datagrams ------------------------------------------------------------
 
-Socket OpenUdp(AddressFamily family) {
-    return Track(static_cast<Socket>(socket(NativeFamily(family), SOCK_DGRAM, 0)));
-}
+Socket OpenUdp(AddressFamily family) { return Track(static_cast<Socket>(socket(NativeFamily(family), SOCK_DGRAM, 0))); }
 
 bool ConnectUdp(Socket s, const Address& address, std::uint16_t port) {
     sockaddr_storage sa;
@@ -102,17 +97,14 @@ void SetReceiveBuffer(Socket s, long bytes) {
     setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
 }
 
-Outcome WaitReadable(Socket s, Deadline deadline) {
-    return Wait(s, Readiness::Readable, deadline);
-}
+Outcome WaitReadable(Socket s, Deadline deadline) { return Wait(s, Readiness::Readable, deadline); }
 
-Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
-                  std::uint16_t* fromPort) {
+Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from, std::uint16_t* fromPort) {
     sockaddr_storage sa{};
     socklen_t saLength = sizeof sa;
     const long n = RecvDatagram(s, buffer, capacity, &sa, &saLength);
-    if (n < 0 || !FromEndpoint(reinterpret_cast<const sockaddr*>(&sa), static_cast<std::size_t>(saLength),
-                               from, fromPort)) {
+    if (n < 0 ||
+        !FromEndpoint(reinterpret_cast<const sockaddr*>(&sa), static_cast<std::size_t>(saLength), from, fromPort)) {
         return {};
     }
     return {Outcome::Ok, static_cast<std::size_t>(n)};
@@ -137,8 +129,7 @@ Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline)
     if (s == kInvalidSocket) return kInvalidSocket;
     bool connected = SetNonBlocking(s);
     if (connected && connect(s, reinterpret_cast<const sockaddr*>(&sa), length) != 0) {
-        connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == Outcome::Ok &&
-                    !HasPendingError(s);
+        connected = ConnectPending() && Wait(s, Readiness::Writable, deadline) == Outcome::Ok && !HasPendingError(s);
     }
     if (!connected) {
         Close(s);
@@ -186,7 +177,7 @@ Outcome RecvExactly(Socket s, void* buffer, std::size_t length, Deadline deadlin
     while (length > 0) {
         const Transfer got = Recv(s, bytes, length, deadline);
         if (got.Outcome != Outcome::Ok) return got.Outcome;  // reset, failed or too late
-        if (got.Bytes == 0) return Outcome::Failed;         // closed early
+        if (got.Bytes == 0) return Outcome::Failed;          // closed early
         bytes += got.Bytes;
         length -= got.Bytes;
     }

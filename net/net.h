@@ -71,8 +71,7 @@ Outcome WaitDatagram(Socket s, Deadline deadline);
 
 // One datagram, cut to `capacity` bytes: Ok with the bytes stored
 // (0..capacity) and the sender in `from`, or Failed.
-Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from,
-                  std::uint16_t* fromPort);
+Transfer RecvFrom(Socket s, std::uint8_t* buffer, std::size_t capacity, Address* from, std::uint16_t* fromPort);
 // One datagram on a connected UDP socket: Ok with the bytes sent, or Failed.
 Transfer Send(Socket s, const void* data, std::size_t length);
 

@@ -47,8 +47,7 @@ long RecvSome(Socket s, void* buffer, std::size_t capacity) {
     return n < 0 ? -1 : static_cast<long>(n);
 }
 
-long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from,
-                  socklen_t* fromLength) {
+long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from, socklen_t* fromLength) {
     // A longer datagram is cut to the buffer, and the rest of it dropped.
     const ssize_t n = recvfrom(s, buffer, capacity, 0, reinterpret_cast<sockaddr*>(from), fromLength);
     return n < 0 ? -1 : static_cast<long>(n);

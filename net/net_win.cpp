@@ -31,8 +31,8 @@ int PollOnce(Socket s, Readiness want, long long microseconds) {
     timeval limit;
     limit.tv_sec = static_cast<long>(microseconds / 1000000);
     limit.tv_usec = static_cast<long>(microseconds % 1000000);
-    const int n = select(0, readable ? &ready : nullptr, readable ? nullptr : &ready,
-                         readable ? nullptr : &failed, &limit);
+    const int n =
+        select(0, readable ? &ready : nullptr, readable ? nullptr : &ready, readable ? nullptr : &failed, &limit);
     if (n < 0 || (!readable && FD_ISSET(s, &failed))) return -1;
     return n > 0 ? 1 : 0;
 }
@@ -71,10 +71,9 @@ long RecvSome(Socket s, void* buffer, std::size_t capacity) {
     return n < 0 ? -1 : n;
 }
 
-long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from,
-                  socklen_t* fromLength) {
-    int n = recvfrom(s, reinterpret_cast<char*>(buffer), Clamp(capacity), 0, reinterpret_cast<sockaddr*>(from),
-                     fromLength);
+long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from, socklen_t* fromLength) {
+    int n =
+        recvfrom(s, reinterpret_cast<char*>(buffer), Clamp(capacity), 0, reinterpret_cast<sockaddr*>(from), fromLength);
     // A datagram longer than the buffer fills it and reports WSAEMSGSIZE.
     if (n == SOCKET_ERROR && WSAGetLastError() == WSAEMSGSIZE) n = Clamp(capacity);
     return n < 0 ? -1 : n;

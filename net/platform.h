@@ -41,8 +41,7 @@ long SendSome(Socket s, const void* data, std::size_t length);
 long RecvSome(Socket s, void* buffer, std::size_t capacity);
 // One datagram into `buffer`, a longer one cut to `capacity`, and its sender
 // into `from` and `fromLength`: the bytes stored, or -1.
-long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from,
-                  socklen_t* fromLength);
+long RecvDatagram(Socket s, std::uint8_t* buffer, std::size_t capacity, sockaddr_storage* from, socklen_t* fromLength);
 
 void CloseSocket(Socket s);
 

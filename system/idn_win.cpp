@@ -30,8 +30,8 @@ bool ToALabels(std::string_view domain, char* out, std::size_t capacity) {
     wchar_t wide[kRoom];
     wchar_t ascii[kRoom];
     if (domain.size() >= kRoom) return false;
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, domain.data(),
-                                static_cast<int>(domain.size()), wide, kRoom);
+    int n =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, domain.data(), static_cast<int>(domain.size()), wide, kRoom);
     if (n <= 0) return false;
     int m = idnToAscii(0, wide, n, ascii, kRoom);
     if (m <= 0 || static_cast<std::size_t>(m) >= capacity) return false;

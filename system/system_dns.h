@@ -17,7 +17,6 @@ enum class NameServerRead {
 // none the first IPv6 one. Elsewhere it is the first "nameserver" line of the
 // resolver configuration file `resolvConf` that names an address of either
 // family.
-NameServerRead ReadSystemNameServer(char* out, std::size_t capacity,
-                                    const char* resolvConf = "/etc/resolv.conf");
+NameServerRead ReadSystemNameServer(char* out, std::size_t capacity, const char* resolvConf = "/etc/resolv.conf");
 
 }  // namespace querka

@@ -32,8 +32,8 @@ NameServerRead ReadFirstIPv4Server(char* out, std::size_t capacity) {
     if (GetNetworkParams(info, &size) == ERROR_SUCCESS) {
         // The address field is 16 bytes and need not end in a zero.
         const char* first = info->DnsServerList.IpAddress.String;
-        CopyBounded(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)),
-                    out, capacity);
+        CopyBounded(std::string_view(first, strnlen(first, sizeof info->DnsServerList.IpAddress.String)), out,
+                    capacity);
         result = NameServerRead::Read;
     }
     std::free(info);
@@ -44,8 +44,8 @@ NameServerRead ReadFirstIPv4Server(char* out, std::size_t capacity) {
 // form, from IP Helper's adapter addresses (the network parameters hold IPv4
 // servers only); the empty text when there is none.
 NameServerRead ReadFirstIPv6Server(char* out, std::size_t capacity) {
-    constexpr ULONG kFlags = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST |
-                             GAA_FLAG_SKIP_FRIENDLY_NAME;
+    constexpr ULONG kFlags =
+        GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_FRIENDLY_NAME;
     // The list can grow between the call that sizes it and the one that
     // fills it: a few tries, each with the size the last one asked for.
     ULONG size = 16 * 1024;
@@ -67,8 +67,8 @@ NameServerRead ReadFirstIPv6Server(char* out, std::size_t capacity) {
                  dns = dns->Next) {
                 const SOCKET_ADDRESS& sa = dns->Address;
                 found = sa.lpSockaddr != nullptr && sa.lpSockaddr->sa_family == AF_INET6 &&
-                        getnameinfo(sa.lpSockaddr, sa.iSockaddrLength, out, static_cast<DWORD>(capacity),
-                                    nullptr, 0, NI_NUMERICHOST) == 0;
+                        getnameinfo(sa.lpSockaddr, sa.iSockaddrLength, out, static_cast<DWORD>(capacity), nullptr, 0,
+                                    NI_NUMERICHOST) == 0;
             }
         }
         if (!found) out[0] = '\0';

@@ -30,7 +30,8 @@ bool StartDetachedThread(ThreadStart* start) {
 void RunThreadsTogether(ThreadStart* const* starts, std::size_t count) {
     std::vector<pthread_t> threads(count);
     std::vector<bool> started(count, false);
-    for (std::size_t i = 0; i < count; ++i) started[i] = pthread_create(&threads[i], nullptr, ThreadEntry, starts[i]) == 0;
+    for (std::size_t i = 0; i < count; ++i)
+        started[i] = pthread_create(&threads[i], nullptr, ThreadEntry, starts[i]) == 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (started[i]) {
             pthread_join(threads[i], nullptr);

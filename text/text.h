@@ -12,9 +12,7 @@ namespace querka {
 
 // A-Z to a-z; every other byte as it is. Host names and the server's tags
 // compare this way, whatever the user's locale.
-constexpr char FoldAsciiCase(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-}
+constexpr char FoldAsciiCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 // `text` with the spaces and tabs around it taken off.
 std::string_view TrimBlanks(std::string_view text);

@@ -211,8 +211,8 @@ long Number(const std::string& word) {
 std::string Text(HWND window) {
     std::vector<char> buffer(65536);
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                             SMTO_NORMAL, TimeoutMs, &length)) {
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), SMTO_NORMAL,
+                             TimeoutMs, &length)) {
         return "<no answer>";
     }
     return std::string(buffer.data(), std::strlen(buffer.data()));
@@ -224,9 +224,7 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-HWND Control(const std::string& id) {
-    return GetDlgItem(Win, static_cast<int>(Number(id)));
-}
+HWND Control(const std::string& id) { return GetDlgItem(Win, static_cast<int>(Number(id))); }
 
 bool NeedWindow() {
     if (Win != nullptr && IsWindow(Win)) return true;
@@ -311,9 +309,7 @@ std::string AtomClass(const std::string& name) {
     return name;
 }
 
-INT_PTR CALLBACK ReferenceDialog(HWND, UINT message, WPARAM, LPARAM) {
-    return message == WM_INITDIALOG ? TRUE : FALSE;
-}
+INT_PTR CALLBACK ReferenceDialog(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG ? TRUE : FALSE; }
 
 bool LoadTemplate(const std::string& exe, int id) {
     HMODULE module = LoadLibraryExA(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
@@ -409,7 +405,8 @@ bool CheckDialog(const std::vector<std::string>& a) {
     if (a[6] != caption) return Fail(what + ": live caption \"" + caption + "\"");
     DWORD live = static_cast<DWORD>(GetWindowLongA(Win, GWL_STYLE));
     DWORD windowBits = style & 0xFFFF0000u;
-    if ((live & windowBits) != windowBits || (live & (WS_MAXIMIZEBOX | WS_THICKFRAME)) != (style & (WS_MAXIMIZEBOX | WS_THICKFRAME)))
+    if ((live & windowBits) != windowBits ||
+        (live & (WS_MAXIMIZEBOX | WS_THICKFRAME)) != (style & (WS_MAXIMIZEBOX | WS_THICKFRAME)))
         return Fail(what + ": live style " + Hex(live) + ", expected the bits of " + Hex(style));
     RECT client{};
     GetClientRect(Win, &client);
@@ -455,7 +452,8 @@ bool CheckControl(const std::vector<std::string>& a) {
         liveStyle |= WS_BORDER;
     // Window bits must match; of the control's own bits, all of the template's must be there
     // (a push button becomes the default button only while it has the focus).
-    DWORD windowMask = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | WS_GROUP | WS_DISABLED;
+    DWORD windowMask =
+        WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | WS_GROUP | WS_DISABLED;
     DWORD controlBits = style & 0xFFFFu;
     if ((liveStyle & windowMask) != (style & windowMask) || (liveStyle & controlBits) != controlBits)
         return Fail(what + ": live style " + Hex(liveStyle) + ", expected " + Hex(style));
@@ -517,8 +515,8 @@ bool FitsArea(HWND reference, HWND live, const std::string& text, UINT format, c
     long lines = metrics.tmHeight > 0 ? (laid.bottom - laid.top) / metrics.tmHeight : 0;
     long room = metrics.tmHeight > 0 ? area.bottom / metrics.tmHeight : 0;
     std::string shape = std::to_string(lines) + " of " + std::to_string(room) + " lines, " +
-                        std::to_string(laid.right - laid.left) + "x" + std::to_string(laid.bottom - laid.top) +
-                        " in " + std::to_string(area.right) + "x" + std::to_string(area.bottom);
+                        std::to_string(laid.right - laid.left) + "x" + std::to_string(laid.bottom - laid.top) + " in " +
+                        std::to_string(area.right) + "x" + std::to_string(area.bottom);
     if (widthUnits > 0)
         shape += leastUnits > 0 ? ", fits from " + std::to_string(leastUnits) + " units wide" : ", fits at no width";
     if (!Within(laid, area.right, area.bottom)) return Fail(what + ": " + shape);
@@ -567,7 +565,8 @@ bool CheckLabels(const std::vector<std::string>&) {
         std::string what = "label " + std::to_string(n) + " \"" + Escape(item.Text) + "\"";
         HWND reference = NthChild(Dlg.Reference, n);
         HWND live = NthChild(Win, n);
-        if (reference == nullptr || live == nullptr || GetDlgCtrlID(live) != static_cast<int>(static_cast<WORD>(item.Id)))
+        if (reference == nullptr || live == nullptr ||
+            GetDlgCtrlID(live) != static_cast<int>(static_cast<WORD>(item.Id)))
             return Fail(what + ": no such control in the live window");
         std::string text = Text(live);
         if (text != item.Text) return Fail(what + ": the live label says \"" + Escape(text) + "\"");
@@ -597,9 +596,10 @@ long long ParseLocalTime(const std::string& text) {
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char day[4] = {}, month[4] = {};
     int mday = 0, hour = 0, minute = 0, second = 0, year = 0, used = 0;
-    if (text.size() != 24 || std::sscanf(text.c_str(), "%3s %3s %2d %2d:%2d:%2d %4d%n", day, month, &mday, &hour,
-                                          &minute, &second, &year, &used) != 7 || used != 24 ||
-        text[8] == ' ') {
+    if (text.size() != 24 ||
+        std::sscanf(text.c_str(), "%3s %3s %2d %2d:%2d:%2d %4d%n", day, month, &mday, &hour, &minute, &second, &year,
+                    &used) != 7 ||
+        used != 24 || text[8] == ' ') {
         return -1;
     }
     std::tm tm{};
@@ -678,8 +678,8 @@ bool CheckIcon(const std::vector<std::string>& a) {
 }
 
 std::string VersionText(DWORD high, DWORD low) {
-    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) +
-           "." + std::to_string(LOWORD(low));
+    return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." + std::to_string(HIWORD(low)) + "." +
+           std::to_string(LOWORD(low));
 }
 
 bool CheckVersion(const std::vector<std::string>& a) {
@@ -697,14 +697,13 @@ bool CheckVersion(const std::vector<std::string>& a) {
         std::string got = VersionText(f->dwFileVersionMS, f->dwFileVersionLS) + " " +
                           VersionText(f->dwProductVersionMS, f->dwProductVersionLS) + " " + Hex(f->dwFileOS) + " " +
                           std::to_string(f->dwFileType);
-        std::string expected = a[3] + " " + a[4] + " " + Hex(static_cast<DWORD>(std::strtoul(a[5].c_str(), nullptr, 0))) +
-                               " " + a[6];
+        std::string expected =
+            a[3] + " " + a[4] + " " + Hex(static_cast<DWORD>(std::strtoul(a[5].c_str(), nullptr, 0))) + " " + a[6];
         if (got != expected) return Fail("version fixed: \"" + got + "\", expected \"" + expected + "\"");
         return Ok("version fixed: " + got);
     }
     std::string key = "\\StringFileInfo\\040904b0\\" + a[2];
-    if (!VerQueryValueA(data.data(), key.c_str(), &value, &length))
-        return Fail("version " + a[2] + ": missing");
+    if (!VerQueryValueA(data.data(), key.c_str(), &value, &length)) return Fail("version " + a[2] + ": missing");
     std::string text(static_cast<const char*>(value), length ? std::strlen(static_cast<const char*>(value)) : 0);
     if (text != a[3]) return Fail("version " + a[2] + ": \"" + text + "\", expected \"" + a[3] + "\"");
     return Ok("version " + a[2] + " \"" + text + "\"");
@@ -768,8 +767,8 @@ bool Lap(const Args& a) {
     LARGE_INTEGER now{}, frequency{};
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
-    double ms = 1000.0 * static_cast<double>(now.QuadPart - ClockStart.QuadPart) /
-                static_cast<double>(frequency.QuadPart);
+    double ms =
+        1000.0 * static_cast<double>(now.QuadPart - ClockStart.QuadPart) / static_cast<double>(frequency.QuadPart);
     std::printf("lap %s %.2f ms\n", a[1].c_str(), ms);
     std::fflush(stdout);
     return true;
@@ -783,9 +782,7 @@ bool FindWindowCommand(const Args& a) {
     return Ok("window \"" + a[1] + "\"");
 }
 
-bool TemplateCommand(const Args& a) {
-    return LoadTemplate(a[1], static_cast<int>(Number(a[2])));
-}
+bool TemplateCommand(const Args& a) { return LoadTemplate(a[1], static_cast<int>(Number(a[2]))); }
 
 bool LiveCommand(const Args& a) {
     Live = a[1] != "off";
@@ -820,8 +817,8 @@ bool GetText(const Args& a) {
 bool ExpectText(const Args& a) {
     HWND control = Control(a[1]);
     std::string text;
-    bool same = a[0] == "expect" ? (text = Text(control)) == a[2]
-                                 : WaitFor([&] { return (text = Text(control)) == a[2]; });
+    bool same =
+        a[0] == "expect" ? (text = Text(control)) == a[2] : WaitFor([&] { return (text = Text(control)) == a[2]; });
     if (!same) return Fail(a[0] + " " + a[1] + " \"" + Escape(a[2]) + "\", but it holds \"" + Escape(text) + "\"");
     return Ok(a[0] + " " + a[1] + " \"" + Escape(a[2]) + "\"");
 }
@@ -839,7 +836,8 @@ bool ExpectTimed(const Args& a) {
         const std::string number = text.substr(head.size(), text.size() - head.size() - 3);
         return number.find_first_not_of("0123456789") == std::string::npos;
     };
-    if (!WaitFor(timed)) return Fail("timed " + a[1] + " \"" + Escape(a[2]) + " in N ms\", but it holds \"" + Escape(text) + "\"");
+    if (!WaitFor(timed))
+        return Fail("timed " + a[1] + " \"" + Escape(a[2]) + " in N ms\", but it holds \"" + Escape(text) + "\"");
     return Ok("timed " + a[1] + " \"" + Escape(text) + "\"");
 }
 
@@ -993,9 +991,7 @@ bool Gone(const Args&) {
     return Ok("the window is gone");
 }
 
-bool Alive(const Args&) {
-    return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open");
-}
+bool Alive(const Args&) { return IsWindowVisible(Win) ? Ok("the window is open") : Fail("the window is not open"); }
 
 bool Center(const Args& a) {
     RECT r{};

@@ -78,9 +78,9 @@ StartedCli StartCli(std::vector<std::string> arguments, std::optional<std::strin
     }
     cli.pid = fork();
     if (cli.pid == 0) {
-        if (resolvConf && (unshare(CLONE_NEWNS) != 0 ||
-                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                           mount(cli.confPath.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)) {
+        if (resolvConf &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(cli.confPath.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)) {
             _exit(126);
         }
         dup2(out, 1);
@@ -185,43 +185,59 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
         // The default server is the first of the (test) resolver configuration.
         {{"querka.test"}, 0, kZoneOutput, ""},
         {{"@127.53.0.1", "querka.test"}, 0, kZoneOutput, ""},
-        {{"nomx.querka.test", "dns.querka.test"}, 0,
+        {{"nomx.querka.test", "dns.querka.test"},
+         0,
          "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
          "IP Addresses:\n  198.51.100.7\n  2001:db8::7\nMX Servers:\nAlias Names:\nName Servers:\n"
          "  ns1.querka.test (127.53.0.11, fd00:53::11)\n  ns2.querka.test (127.53.0.12)\n",
          ""},
-        {{"v6only.querka.test", "127.53.0.1"}, 0,
+        {{"v6only.querka.test", "127.53.0.1"},
+         0,
          "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: hostmaster@querka.test\n"
          "IP Addresses:\n  2001:db8::6\nMX Servers:\nAlias Names:\nName Servers:\n",
          ""},
         // The server's answer is an error: the window's text, and its code on stderr.
-        {{"missing.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
+        {{"missing.querka.test", "127.53.0.1"},
+         1,
+         NoResults("Lookup Failed"),
          "querka-cli: the server answered NXDOMAIN\n"},
         // Names that the Lookup command refuses.
         {{"a..b", "127.53.0.1"}, 1, NoResults("Invalid domain name"), ""},
         {{"", "127.53.0.1"}, 1, NoResults("Please select a domain"), ""},
         // No server to ask.
-        {{"querka.test", "300.1.2.3"}, 3, NoResults("Sending Request"),
+        {{"querka.test", "300.1.2.3"},
+         3,
+         NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
-        {{"querka.test", "nosuch.querka.test"}, 3, NoResults("Sending Request"),
+        {{"querka.test", "nosuch.querka.test"},
+         3,
+         NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
-        {{"querka.test", "[::1]"}, 3, NoResults("Sending Request"),
+        {{"querka.test", "[::1]"},
+         3,
+         NoResults("Sending Request"),
          "Connection Problem: Error performing DNS lookup\n"},
         {{"querka.test", "fd00:53::9"}, 3, NoResults("Network Failed"), ""},
         // A link-local address needs its zone: the system cannot send to it.
         {{"querka.test", "fe80::53"}, 3, NoResults("Network Failed"), ""},
-        {{"querka.test", ""}, 3, NoResults("Sending Request"),
+        {{"querka.test", ""},
+         3,
+         NoResults("Sending Request"),
          "Connection Problem: Please enter a valid server address\n"},
         // Options end at "--": what follows is the domain, whatever it looks like.
-        {{"--", "-h.querka.test", "127.53.0.1"}, 1, NoResults("Lookup Failed"),
+        {{"--", "-h.querka.test", "127.53.0.1"},
+         1,
+         NoResults("Lookup Failed"),
          "querka-cli: the server answered NXDOMAIN\n"},
         // An address as the domain: its host names, under their own heading.
-        {{"192.0.2.65", "127.53.0.1"}, 0,
+        {{"192.0.2.65", "127.53.0.1"},
+         0,
          "Status: Results From 127.53.0.1 in <ms> ms\nExpires: <time>\nNS Admin: \n"
          "Host Names:\n  host65.querka.test\nMX Servers:\nAlias Names:\n  65.64-127.2.0.192.in-addr.arpa\n"
          "Name Servers:\n  ns1.querka.test\n",
          ""},
-        {{"192.0.2.99", "127.53.0.1"}, 1,
+        {{"192.0.2.99", "127.53.0.1"},
+         1,
          "Status: Lookup Failed\nExpires: \nNS Admin: \nHost Names:\nMX Servers:\nAlias Names:\nName Servers:\n",
          "querka-cli: the server answered NXDOMAIN\n"},
         // With a trailing dot, the same digits are a name.
@@ -237,8 +253,10 @@ TEST(QuerkaCli, PrintsTheLookupAndItsOutcome) {
 }
 
 TEST(QuerkaCli, ResponseCodesByName) {
-    const std::pair<std::uint8_t, std::string> codes[] = {
-        {2, "SERVFAIL"}, {5, "REFUSED"}, {9, "NOTAUTH"}, {12, "RCODE12"}};
+    const std::pair<std::uint8_t, std::string> codes[] = {{2, "SERVFAIL"},
+                                                          {5, "REFUSED"},
+                                                          {9, "NOTAUTH"},
+                                                          {12, "RCODE12"}};
     for (const auto& [code, name] : codes) {
         SCOPED_TRACE(name);
         ScriptedServer server({Answer({Record(kQnamePtr, rr::A, {192, 0, 2, 1})}, code)});
@@ -281,12 +299,30 @@ TEST(QuerkaCli, SilentServerWaitsBlocked) {
     EXPECT_EQ(server.Queries().size(), 22u);
     ExpectValues(doc, {{"elapsed_ms", "<ms>"},
                        {"queries",
-                        {{{"type", "A"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
-                         {{"type", "MX"}, {"outcome", "no-reply"}, {"rcode", nullptr}, {"ms", nullptr},
-                          {"sends", 5}, {"tcp", false}, {"edns", false}, {"ad", false}},
-                         {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}, {"edns", false}, {"ad", false}}}}});
+                        {{{"type", "A"},
+                          {"outcome", "no-reply"},
+                          {"rcode", nullptr},
+                          {"ms", nullptr},
+                          {"sends", 5},
+                          {"tcp", false},
+                          {"edns", false},
+                          {"ad", false}},
+                         {{"type", "MX"},
+                          {"outcome", "no-reply"},
+                          {"rcode", nullptr},
+                          {"ms", nullptr},
+                          {"sends", 5},
+                          {"tcp", false},
+                          {"edns", false},
+                          {"ad", false}},
+                         {{"type", "AAAA"},
+                          {"outcome", "reply"},
+                          {"rcode", "NOERROR"},
+                          {"ms", "<ms>"},
+                          {"sends", 1},
+                          {"tcp", false},
+                          {"edns", false},
+                          {"ad", false}}}}});
     // At the deadline, with room for a sanitizer build on a busy machine; a
     // deadline counted from the last send would end at 35 s.
     EXPECT_GE(doc.value("elapsed_ms", 0), 20000);
@@ -472,7 +508,7 @@ const ZoneRecord kZoneRecords[] = {
 Json RecordObject(const std::string& query, const std::string& section, const std::string& name,
                   const std::string& type, std::uint32_t ttl, const std::string& data) {
     return {{"query", query}, {"section", section}, {"name", name}, {"type", type},
-            {"class", "IN"}, {"ttl", ttl}, {"data", data}};
+            {"class", "IN"},  {"ttl", ttl},         {"data", data}};
 }
 
 // The records of a document's `section`, in an order of their own (a
@@ -523,8 +559,7 @@ TEST(QuerkaCliTypes, EveryTypeReadsBackAsTheZoneHoldsIt) {
         if (std::find(run->types.begin(), run->types.end(), record.type) == run->types.end()) {
             run->types.push_back(record.type);
         }
-        run->expected.push_back(
-            RecordObject(record.type, "answer", record.name, record.type, record.ttl, record.data));
+        run->expected.push_back(RecordObject(record.type, "answer", record.name, record.type, record.ttl, record.data));
     }
     for (Run& run : runs) run.started = StartCli(TypeArguments({"--json"}, run.domain, run.types));
     for (Run& run : runs) {
@@ -560,11 +595,14 @@ TEST(QuerkaCliTypes, AuthorityAndAdditionalRecords) {
         Json additional;
     } rows[] = {
         // No such name: the first query decides the outcome.
-        {TypeArguments({"--json"}, "nosuch.rr.test", {"CAA", "TXT"}), 1,
-         {soa, RecordObject("TXT", "authority", "rr.test.", "SOA", 300, kSoaText)}, Json::array()},
+        {TypeArguments({"--json"}, "nosuch.rr.test", {"CAA", "TXT"}),
+         1,
+         {soa, RecordObject("TXT", "authority", "rr.test.", "SOA", 300, kSoaText)},
+         Json::array()},
         // No record of the type.
         {TypeArguments({"--json"}, "ns.rr.test", {"CAA"}), 0, {soa}, Json::array()},
-        {TypeArguments({"--json"}, "sec.rr.test", {"MX"}), 0,
+        {TypeArguments({"--json"}, "sec.rr.test", {"MX"}),
+         0,
          {RecordObject("MX", "authority", "sec.rr.test.", "NS", 3600, "ns.sec.rr.test.")},
          {RecordObject("MX", "additional", "ns.sec.rr.test.", "A", 3600, "127.53.0.21")}},
     };
@@ -614,11 +652,13 @@ TEST(QuerkaCliTypes, TextOutput) {
         // No record of the type, and a referral.
         {TypeArguments({}, "sec.rr.test", {"DS", "MX"}), 0,
          "DS: NOERROR in <ms> ms\n"
-         "  sec.rr.test. 3600 IN DS " + kDsText + "\n"
-         "MX: NOERROR in <ms> ms\n"
-         "  Authority:\n"
-         "    sec.rr.test. 3600 IN NS ns.sec.rr.test.\n"
-         "Status: Results From 127.53.0.1 in <ms> ms\n",
+         "  sec.rr.test. 3600 IN DS " +
+             kDsText +
+             "\n"
+             "MX: NOERROR in <ms> ms\n"
+             "  Authority:\n"
+             "    sec.rr.test. 3600 IN NS ns.sec.rr.test.\n"
+             "Status: Results From 127.53.0.1 in <ms> ms\n",
          ""},
         {TypeArguments({}, "ns.rr.test", {"CAA"}), 0,
          "CAA: NOERROR in <ms> ms\n  Authority:\n" + soa + "Status: Results From 127.53.0.1 in <ms> ms\n", ""},
@@ -686,14 +726,26 @@ TEST(QuerkaCliTypes, ReverseLookup) {
     if (doc.is_null()) return;
     EXPECT_EQ(doc["reverse_name"], "10.2.0.192.in-addr.arpa");
     ExpectValues(doc, {{"queries",
-                        {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
-                         {{"type", "NS"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                          {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}}}}});
+                        {{{"type", "PTR"},
+                          {"outcome", "reply"},
+                          {"rcode", "NOERROR"},
+                          {"ms", "<ms>"},
+                          {"sends", 1},
+                          {"tcp", false},
+                          {"edns", true},
+                          {"ad", false}},
+                         {{"type", "NS"},
+                          {"outcome", "reply"},
+                          {"rcode", "NOERROR"},
+                          {"ms", "<ms>"},
+                          {"sends", 1},
+                          {"tcp", false},
+                          {"edns", true},
+                          {"ad", false}}}}});
     EXPECT_EQ(SortedRecords(doc, "answer"),
-              Json::array({RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "querka.test."),
-                           RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600,
-                                        "web.querka.test.")}));
+              Json::array(
+                  {RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "querka.test."),
+                   RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "web.querka.test.")}));
     // The reverse name has no name servers of its own: its zone's SOA.
     Json negative = Json::array();
     for (const Json& record : SortedRecords(doc, "authority")) {
@@ -734,19 +786,17 @@ std::int64_t InstantOf(const std::string& iso) {
 }
 
 bool IsStringArray(const Json& value) {
-    return value.is_array() &&
-           std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); });
+    return value.is_array() && std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_string(); });
 }
 
 using Check = std::function<bool(const Json&)>;
 
 // Whether `value` is an array of objects with exactly these two keys, each
 // value passing its check.
-bool IsObjectArray(const Json& value, const char* key1, const Check& check1, const char* key2,
-                   const Check& check2) {
+bool IsObjectArray(const Json& value, const char* key1, const Check& check1, const char* key2, const Check& check2) {
     return value.is_array() && std::all_of(value.begin(), value.end(), [&](const Json& item) {
-               return item.is_object() && item.size() == 2 && item.contains(key1) &&
-                      check1(item[key1]) && item.contains(key2) && check2(item[key2]);
+               return item.is_object() && item.size() == 2 && item.contains(key1) && check1(item[key1]) &&
+                      item.contains(key2) && check2(item[key2]);
            });
 }
 
@@ -773,15 +823,9 @@ Json ParseDocument(const std::string& out) {
         {"reverse_name", stringOrNull},
         {"ip_addresses", IsStringArray},
         {"host_names", IsStringArray},
-        {"mx_servers",
-         [&](const Json& v) {
-             return IsObjectArray(v, "name", isString, "preference", isCount);
-         }},
+        {"mx_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "preference", isCount); }},
         {"alias_names", IsStringArray},
-        {"name_servers",
-         [&](const Json& v) {
-             return IsObjectArray(v, "name", isString, "addresses", IsStringArray);
-         }},
+        {"name_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "addresses", IsStringArray); }},
         {"elapsed_ms", [&](const Json& v) { return isCount(v) || v.is_null(); }},
         {"queries",
          [&](const Json& v) {
@@ -810,10 +854,7 @@ Json ParseDocument(const std::string& out) {
                                isString(r.value("data", Json()));
                     });
          }},
-        {"messages",
-         [&](const Json& v) {
-             return IsObjectArray(v, "caption", isString, "text", isString);
-         }},
+        {"messages", [&](const Json& v) { return IsObjectArray(v, "caption", isString, "text", isString); }},
     };
     if (!doc.is_object() || doc.size() != std::size(keys)) {
         ADD_FAILURE() << "not an object of " << std::size(keys) << " keys: " << out;
@@ -862,8 +903,7 @@ std::string TextOf(const Json& doc) {
 // key, and holds the text's status, fields, lists and message boxes, the
 // outcome of its exit status and an Expires of now plus the TTL in the run's
 // zone. Returns the document for the checks of the case.
-Json ExpectSameAsText(const std::vector<std::string>& arguments,
-                      std::optional<std::string> resolvConf = {}) {
+Json ExpectSameAsText(const std::vector<std::string>& arguments, std::optional<std::string> resolvConf = {}) {
     const std::time_t before = std::time(nullptr);
     const StartedCli startedJson = StartCli(arguments, resolvConf);
     const StartedCli startedText = StartCli(WithoutJson(arguments), resolvConf);
@@ -934,85 +974,153 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
         return values;
     };
     const Json kNoResults = {
-        {"rcode", nullptr}, {"expires", nullptr}, {"ttl", nullptr}, {"ns_admin", nullptr},
-        {"ip_addresses", Json::array()}, {"mx_servers", Json::array()},
-        {"alias_names", Json::array()}, {"name_servers", Json::array()},
+        {"rcode", nullptr},
+        {"expires", nullptr},
+        {"ttl", nullptr},
+        {"ns_admin", nullptr},
+        {"ip_addresses", Json::array()},
+        {"mx_servers", Json::array()},
+        {"alias_names", Json::array()},
+        {"name_servers", Json::array()},
     };
     const auto noReply = [&](const char* server, const char* status, Json messages) {
-        return with(kNoResults, {{"server", server ? Json(server) : Json()}, {"status", status},
-                                 {"outcome", "no-reply"}, {"messages", messages}});
+        return with(kNoResults, {{"server", server ? Json(server) : Json()},
+                                 {"status", status},
+                                 {"outcome", "no-reply"},
+                                 {"messages", messages}});
     };
-    const Json kConnectionProblem = {
-        {{"caption", "Connection Problem"}, {"text", "Error performing DNS lookup"}}};
+    const Json kConnectionProblem = {{{"caption", "Connection Problem"}, {"text", "Error performing DNS lookup"}}};
     const std::pair<std::vector<std::string>, Json> rows[] = {
         // A reply read; an empty NS Admin; a name server with two addresses.
         {{"--json", "querka.test", "127.53.0.1"},
-         with(kZoneLists, {{"domain", "querka.test"}, {"server", "127.53.0.1"},
-                           {"status", "Results From 127.53.0.1 in <ms> ms"}, {"outcome", "reply"},
-                           {"rcode", "NOERROR"}, {"ns_admin", nullptr}, {"messages", Json::array()},
-                           {"elapsed_ms", "<ms>"}, {"reverse_name", nullptr}, {"host_names", Json::array()},
+         with(kZoneLists, {{"domain", "querka.test"},
+                           {"server", "127.53.0.1"},
+                           {"status", "Results From 127.53.0.1 in <ms> ms"},
+                           {"outcome", "reply"},
+                           {"rcode", "NOERROR"},
+                           {"ns_admin", nullptr},
+                           {"messages", Json::array()},
+                           {"elapsed_ms", "<ms>"},
+                           {"reverse_name", nullptr},
+                           {"host_names", Json::array()},
                            {"queries",
-                            {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
-                             {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}},
-                             {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", false}}}}})},
+                            {{{"type", "A"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", false}},
+                             {{"type", "MX"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", false}},
+                             {{"type", "AAAA"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", false}}}}})},
         // --json anywhere before "--"; the domain with its blanks trimmed.
         {{" querka.test\t", "--json", "fd00:53::1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "fd00:53::1"}})},
         {{"querka.test", "::1%1", "--json"}, {{"server", "::1%1"}}},
         // The server given as a name; addresses of both families, IPv4 first.
         {{"--json", "nomx.querka.test", "dns.querka.test"},
-         {{"server", "127.53.0.1"}, {"ns_admin", "hostmaster@querka.test"},
-          {"ip_addresses", {"198.51.100.7", "2001:db8::7"}}, {"mx_servers", Json::array()}}},
+         {{"server", "127.53.0.1"},
+          {"ns_admin", "hostmaster@querka.test"},
+          {"ip_addresses", {"198.51.100.7", "2001:db8::7"}},
+          {"mx_servers", Json::array()}}},
         {{"--json", "v6only.querka.test", "127.53.0.1"},
          {{"ip_addresses", {"2001:db8::6"}}, {"ttl", 3600}, {"name_servers", Json::array()}}},
         // The server's error; after "--" the domain, whatever it looks like.
         {{"--json", "missing.querka.test", "127.53.0.1"},
-         with(kNoResults, {{"server", "127.53.0.1"}, {"status", "Lookup Failed"},
-                           {"outcome", "error"}, {"rcode", "NXDOMAIN"}})},
+         with(kNoResults,
+              {{"server", "127.53.0.1"}, {"status", "Lookup Failed"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"}})},
         {{"--json", "--", "-h.querka.test", "127.53.0.1"},
          {{"domain", "-h.querka.test"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"}}},
         // The Domain text as typed, not its A-label form.
-        {{"--json", "b\xC3\xBC" "cher.querka.test", "127.53.0.1"},
-         {{"domain", "b\xC3\xBC" "cher.querka.test"}, {"rcode", "NXDOMAIN"}}},
+        {{"--json",
+          "b\xC3\xBC"
+          "cher.querka.test",
+          "127.53.0.1"},
+         {{"domain",
+           "b\xC3\xBC"
+           "cher.querka.test"},
+          {"rcode", "NXDOMAIN"}}},
         // An address as the domain: one PTR query for its reverse name.
         {{"--json", "2001:db8::7", "127.53.0.1"},
          {{"reverse_name", "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa"},
-          {"host_names", {"nomx.querka.test", "mail6.querka.test"}}, {"ip_addresses", Json::array()},
-          {"ttl", 3600}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"mx_servers", Json::array()},
+          {"host_names", {"nomx.querka.test", "mail6.querka.test"}},
+          {"ip_addresses", Json::array()},
+          {"ttl", 3600},
+          {"outcome", "reply"},
+          {"rcode", "NOERROR"},
+          {"mx_servers", Json::array()},
           {"queries",
-           {{{"type", "PTR"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
-             {"tcp", false}, {"edns", true}, {"ad", false}}}}}},
+           {{{"type", "PTR"},
+             {"outcome", "reply"},
+             {"rcode", "NOERROR"},
+             {"ms", "<ms>"},
+             {"sends", 1},
+             {"tcp", false},
+             {"edns", true},
+             {"ad", false}}}}}},
         {{"--json", "192.0.2.99", "127.53.0.1"},
-         with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"}, {"outcome", "error"}, {"rcode", "NXDOMAIN"},
+         with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"},
+                           {"outcome", "error"},
+                           {"rcode", "NXDOMAIN"},
                            {"host_names", Json::array()}})},
         // Names the Lookup command refuses: no server asked.
         {{"--json", "a..b", "127.53.0.1"},
-         with(kNoResults, {{"domain", "a..b"}, {"server", nullptr}, {"status", "Invalid domain name"},
-                           {"outcome", "error"}, {"elapsed_ms", nullptr}, {"queries", Json::array()}})},
-        {{"--json", "", "127.53.0.1"},
-         {{"domain", ""}, {"server", nullptr}, {"status", "Please select a domain"}}},
+         with(kNoResults, {{"domain", "a..b"},
+                           {"server", nullptr},
+                           {"status", "Invalid domain name"},
+                           {"outcome", "error"},
+                           {"elapsed_ms", nullptr},
+                           {"queries", Json::array()}})},
+        {{"--json", "", "127.53.0.1"}, {{"domain", ""}, {"server", nullptr}, {"status", "Please select a domain"}}},
         // A byte that is not UTF-8 is written as \u00XX (read back, U+00C3).
         {{"--json", "caf\xC3", "127.53.0.1"}, {{"domain", "caf\xC3\x83"}, {"outcome", "error"}}},
         // No server to ask, and a network failure.
         {{"--json", "querka.test", "300.1.2.3"},
-         with(noReply(nullptr, "Sending Request", kConnectionProblem),
-              {{"elapsed_ms", nullptr},
-               {"queries",
-                {{{"type", "A"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}, {"edns", false}, {"ad", false}},
-                 {{"type", "MX"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr}, {"sends", 0},
-                  {"tcp", false}, {"edns", false}, {"ad", false}},
-                 {{"type", "AAAA"}, {"outcome", "not-sent"}, {"rcode", nullptr}, {"ms", nullptr},
-                  {"sends", 0}, {"tcp", false}, {"edns", false}, {"ad", false}}}}})},
-        {{"--json", "querka.test", "nosuch.querka.test"},
-         noReply(nullptr, "Sending Request", kConnectionProblem)},
+         with(noReply(nullptr, "Sending Request", kConnectionProblem), {{"elapsed_ms", nullptr},
+                                                                        {"queries",
+                                                                         {{{"type", "A"},
+                                                                           {"outcome", "not-sent"},
+                                                                           {"rcode", nullptr},
+                                                                           {"ms", nullptr},
+                                                                           {"sends", 0},
+                                                                           {"tcp", false},
+                                                                           {"edns", false},
+                                                                           {"ad", false}},
+                                                                          {{"type", "MX"},
+                                                                           {"outcome", "not-sent"},
+                                                                           {"rcode", nullptr},
+                                                                           {"ms", nullptr},
+                                                                           {"sends", 0},
+                                                                           {"tcp", false},
+                                                                           {"edns", false},
+                                                                           {"ad", false}},
+                                                                          {{"type", "AAAA"},
+                                                                           {"outcome", "not-sent"},
+                                                                           {"rcode", nullptr},
+                                                                           {"ms", nullptr},
+                                                                           {"sends", 0},
+                                                                           {"tcp", false},
+                                                                           {"edns", false},
+                                                                           {"ad", false}}}}})},
+        {{"--json", "querka.test", "nosuch.querka.test"}, noReply(nullptr, "Sending Request", kConnectionProblem)},
         {{"--json", "querka.test", " "},
          noReply(nullptr, "Sending Request",
-                 {{{"caption", "Connection Problem"},
-                   {"text", "Please enter a valid server address"}}})},
+                 {{{"caption", "Connection Problem"}, {"text", "Please enter a valid server address"}}})},
         {{"--json", "querka.test", "fd00:53::9"},
          with(noReply("fd00:53::9", "Network Failed", Json::array()), {{"elapsed_ms", "<ms>"}})},
     };
@@ -1037,13 +1145,17 @@ TEST(QuerkaCliJson, EscapedNamesAndResponseCodes) {
     const Bytes odd = Name("a b\"c\\\xC3.example");
     const std::string shown = "a\\032b\"c\\\\\\195.example";
     const std::pair<Script, Json> rows[] = {
-        {ByType({{rr::A, {Record(kQnamePtr, rr::A, {192, 0, 2, 1}, 60), Record(kQnamePtr, rr::CNAME, odd)}},
-                 {rr::MX, {Record(kQnamePtr, rr::MX, Mx(5, odd))}},
-                 {rr::AAAA, {Record(kQnamePtr, rr::AAAA, Bytes{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0,
-                                                               0, 0, 0, 0, 0, 1}, 120)}}}),
-         {{"outcome", "reply"}, {"rcode", "NOERROR"}, {"alias_names", {shown}},
+        {ByType(
+             {{rr::A, {Record(kQnamePtr, rr::A, {192, 0, 2, 1}, 60), Record(kQnamePtr, rr::CNAME, odd)}},
+              {rr::MX, {Record(kQnamePtr, rr::MX, Mx(5, odd))}},
+              {rr::AAAA,
+               {Record(kQnamePtr, rr::AAAA, Bytes{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 120)}}}),
+         {{"outcome", "reply"},
+          {"rcode", "NOERROR"},
+          {"alias_names", {shown}},
           {"mx_servers", {{{"name", shown}, {"preference", 5}}}},
-          {"ip_addresses", {"192.0.2.1", "2001:db8::1"}}, {"ttl", 120}}},
+          {"ip_addresses", {"192.0.2.1", "2001:db8::1"}},
+          {"ttl", 120}}},
         // Response codes by name, and one without a name.
         {ByType({}, 5), {{"outcome", "error"}, {"rcode", "REFUSED"}}},
         {ByType({}, 12), {{"outcome", "error"}, {"rcode", "RCODE12"}}},
@@ -1073,12 +1185,30 @@ TEST(QuerkaCliJson, EdnsAndPlainQueries) {
         EXPECT_EQ(run.exitStatus, 0);
         const Json doc = ParseDocument(run.out);
         ExpectValues(doc, {{"queries",
-                            {{{"type", "A"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
-                              {"tcp", false}, {"edns", true}, {"ad", true}},
-                             {{"type", "MX"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"}, {"sends", 1},
-                              {"tcp", false}, {"edns", true}, {"ad", false}},
-                             {{"type", "AAAA"}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
-                              {"sends", 1}, {"tcp", false}, {"edns", true}, {"ad", true}}}}});
+                            {{{"type", "A"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", true}},
+                             {{"type", "MX"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", false}},
+                             {{"type", "AAAA"},
+                              {"outcome", "reply"},
+                              {"rcode", "NOERROR"},
+                              {"ms", "<ms>"},
+                              {"sends", 1},
+                              {"tcp", false},
+                              {"edns", true},
+                              {"ad", true}}}}});
     }
     {
         SCOPED_TRACE("--no-edns");
@@ -1120,8 +1250,11 @@ TEST(QuerkaCliJson, NoServerConfigured) {
     EXPECT_TRUE(run.err.starts_with("querka-cli: no DNS server is configured")) << run.err;
     const Json doc = ParseDocument(run.out);
     EXPECT_EQ(TextOf(doc), NoResults(""));
-    ExpectValues(doc, {{"domain", "querka.test"}, {"server", nullptr}, {"outcome", "no-reply"},
-                       {"rcode", nullptr}, {"messages", Json::array()}});
+    ExpectValues(doc, {{"domain", "querka.test"},
+                       {"server", nullptr},
+                       {"outcome", "no-reply"},
+                       {"rcode", nullptr},
+                       {"messages", Json::array()}});
 }
 
 // --- Several servers --------------------------------------------------------
@@ -1154,7 +1287,8 @@ private:
 // The zone with one address and one mail exchanger of querka.test changed,
 // and the zone with its addresses and mail exchangers in another order.
 std::string OneAddressOneMxChanged(const std::string& line) {
-    if (line.find("192.0.2.12") != std::string::npos) return std::regex_replace(line, std::regex("192\\.0\\.2\\.12"), "192.0.2.99");
+    if (line.find("192.0.2.12") != std::string::npos)
+        return std::regex_replace(line, std::regex("192\\.0\\.2\\.12"), "192.0.2.99");
     if (line.starts_with("@       IN MX   20 mail2")) return "@       IN MX   30 mail2";
     return line;
 }
@@ -1211,11 +1345,11 @@ TEST(QuerkaCliServers, DifferencesAreReportedAndNothingElse) {
     EXPECT_EQ(text.exitStatus, 4);
     EXPECT_TRUE(text.out.starts_with("Server: 127.53.0.1\nStatus: Results From 127.53.0.1 in ")) << text.out;
     EXPECT_NE(text.out.find("\n\nServer: 127.53.0.21\nStatus: Results From 127.53.0.21 in "), std::string::npos);
-    EXPECT_TRUE(text.out.ends_with(
-        "\nAnswers differ:\n"
-        "  IP Addresses: 192.0.2.12 from 127.53.0.1; 192.0.2.99 from 127.53.0.21 (and 2 in common)\n"
-        "  MX Servers: mail2.querka.test (Preference 20) from 127.53.0.1; "
-        "mail2.querka.test (Preference 30) from 127.53.0.21 (and 2 in common)\n"))
+    EXPECT_TRUE(
+        text.out.ends_with("\nAnswers differ:\n"
+                           "  IP Addresses: 192.0.2.12 from 127.53.0.1; 192.0.2.99 from 127.53.0.21 (and 2 in common)\n"
+                           "  MX Servers: mail2.querka.test (Preference 20) from 127.53.0.1; "
+                           "mail2.querka.test (Preference 30) from 127.53.0.21 (and 2 in common)\n"))
         << text.out;
 
     // Asked by type, the RDATA sets differ the same way.
@@ -1238,8 +1372,7 @@ TEST(QuerkaCliServers, SameAnswersInAnotherOrderAgree) {
     const CliRun run = RunCli({"querka.test", kNsdAddress, kReorderedNsd});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     // The second server does give its records in another order.
-    EXPECT_NE(run.out.find("IP Addresses:\n  192.0.2.12\n  192.0.2.11\n  192.0.2.10\n"), std::string::npos)
-        << run.out;
+    EXPECT_NE(run.out.find("IP Addresses:\n  192.0.2.12\n  192.0.2.11\n  192.0.2.10\n"), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with("\nAnswers agree\n")) << run.out;
 
     ScriptedServer silent({});

@@ -210,13 +210,16 @@ TEST(Net, InterruptedWaitsEndAtTheirDeadline) {
         {"WaitReadable", [&](net::Deadline d) { return net::WaitReadable(udp, d) == net::Outcome::TimedOut; }},
         {"WaitDatagram", [&](net::Deadline d) { return net::WaitDatagram(udp, d) == net::Outcome::TimedOut; }},
         {"Recv", [&](net::Deadline d) { return net::Recv(queued, &byte, 1, d).Outcome == net::Outcome::TimedOut; }},
-        {"RecvExactly", [&](net::Deadline d) { return net::RecvExactly(queued, &byte, 1, d) == net::Outcome::TimedOut; }},
-        {"ConnectTcp", [&](net::Deadline d) {
+        {"RecvExactly",
+         [&](net::Deadline d) { return net::RecvExactly(queued, &byte, 1, d) == net::Outcome::TimedOut; }},
+        {"ConnectTcp",
+         [&](net::Deadline d) {
              net::Socket s = net::ConnectTcp(kLoopback, tcpPort, d);
              net::Close(s);
              return s == net::kInvalidSocket;
          }},
-        {"SendAll", [&](net::Deadline d) { return net::SendAll(queued, bulk.data(), bulk.size(), d) == net::Outcome::TimedOut; }},
+        {"SendAll",
+         [&](net::Deadline d) { return net::SendAll(queued, bulk.data(), bulk.size(), d) == net::Outcome::TimedOut; }},
     };
     constexpr auto kLimit = 300ms;
     for (const Case& c : cases) {

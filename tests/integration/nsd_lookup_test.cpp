@@ -16,12 +16,10 @@ namespace {
 using Entries = std::vector<std::string>;
 
 const Entries kZoneAddresses = {"192.0.2.10", "192.0.2.11", "192.0.2.12"};
-const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)",
-                                     "mail2.querka.test (Preference 20)",
+const Entries kZoneMailExchangers = {"mail.querka.test (Preference 10)", "mail2.querka.test (Preference 20)",
                                      "backup.mail.querka.test (Preference 20)"};
 // ns1 has glue of both families, ns2 of IPv4 only.
-const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11, fd00:53::11)",
-                                  "ns2.querka.test (127.53.0.12)"};
+const Entries kZoneNameServers = {"ns1.querka.test (127.53.0.11, fd00:53::11)", "ns2.querka.test (127.53.0.12)"};
 
 // big.querka.test, in the zone's order, as dig shows it over TCP.
 Entries BigAddresses() {
@@ -57,12 +55,15 @@ TEST_F(NsdLookup, ShowsWhatTheZoneHolds) {
     const Row rows[] = {
         {"querka.test", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
         {"querka.test.", kZoneAddresses, kZoneMailExchangers, {}, kZoneNameServers, ""},
-        {"ftp.querka.test", kZoneAddresses, kZoneMailExchangers, {"www.querka.test", "querka.test"},
-         kZoneNameServers, ""},
+        {"ftp.querka.test",
+         kZoneAddresses,
+         kZoneMailExchangers,
+         {"www.querka.test", "querka.test"},
+         kZoneNameServers,
+         ""},
         // Both families, IPv4 first; and IPv6 only (Expires then follows
         // the AAAA record, of the same hour).
-        {"nomx.querka.test", {"198.51.100.7", "2001:db8::7"}, {}, {}, kZoneNameServers,
-         "hostmaster@querka.test"},
+        {"nomx.querka.test", {"198.51.100.7", "2001:db8::7"}, {}, {}, kZoneNameServers, "hostmaster@querka.test"},
         {"v6only.querka.test", {"2001:db8::6"}, {}, {}, {}, "hostmaster@querka.test"},
         // Neither answer fits in 512 bytes, both in the 1,232 that the
         // queries' OPT record asks for: each comes whole in one datagram.
@@ -119,10 +120,14 @@ TEST_F(NsdLookup, ReverseLookups) {
     const Row rows[] = {
         {"192.0.2.10", "10.2.0.192.in-addr.arpa", {"querka.test", "web.querka.test"}, {}},
         {" 192.0.2.65\t", "65.2.0.192.in-addr.arpa", {"host65.querka.test"}, {"65.64-127.2.0.192.in-addr.arpa"}},
-        {"2001:db8::7", "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
-         {"nomx.querka.test", "mail6.querka.test"}, {}},
-        {"2001:DB8:0:0:0:0:0:100", "0.0.1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
-         {"host100.querka.test"}, {"0.0.1.100-1ff.8.b.d.0.1.0.0.2.ip6.arpa"}},
+        {"2001:db8::7",
+         "7.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         {"nomx.querka.test", "mail6.querka.test"},
+         {}},
+        {"2001:DB8:0:0:0:0:0:100",
+         "0.0.1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa",
+         {"host100.querka.test"},
+         {"0.0.1.100-1ff.8.b.d.0.1.0.0.2.ip6.arpa"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
@@ -215,8 +220,8 @@ TEST_F(NsdLookup, ServerAtAnIPv6Address) {
 // Host names go through the system's resolver, here pointed at the test
 // server. dns.querka.test has an IPv6 address too (::1): the IPv4 one is taken.
 TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
-    for (const char* server : {"127.53.0.1", " 127.53.0.1\t", "127.053.000.001", "127.53.0.1.",
-                               "dns.querka.test", "1dns.querka.test", "  DNS.querka.test. "}) {
+    for (const char* server : {"127.53.0.1", " 127.53.0.1\t", "127.053.000.001", "127.53.0.1.", "dns.querka.test",
+                               "1dns.querka.test", "  DNS.querka.test. "}) {
         SCOPED_TRACE(server);
         LookupStateRecord state;
         TextPanel panel;

@@ -27,8 +27,7 @@ struct Lookup {
     TextPanel panel;
     double seconds = 0;
 
-    explicit Lookup(const ScriptedServer& server, const char* domain = "querka.test",
-                    TimeLimit limit = kShortWait) {
+    explicit Lookup(const ScriptedServer& server, const char* domain = "querka.test", TimeLimit limit = kShortWait) {
         EXPECT_TRUE(server.Ready()) << "cannot bind the responder's sockets";
         const auto start = Clock::now();
         RunLookup(state, panel, domain, kScriptedAddress, limit);
@@ -49,13 +48,18 @@ TEST(ScriptedLookup, DatagramsThatAreNotTheReplyAreDropped) {
     };
     const Row rows[] = {
         {"another ID", [](const Bytes& r) { return Datagram{Changed(r, 1, r[1] ^ 0x5A)}; }},
-        {"from another port", [](const Bytes& r) { return Datagram{r, Sender::OtherPort}; }},
-        {"from another address", [](const Bytes& r) { return Datagram{r, Sender::OtherAddress}; }},
+        {"from another port",
+         [](const Bytes& r) {
+             return Datagram{r, Sender::OtherPort};
+         }},
+        {"from another address",
+         [](const Bytes& r) {
+             return Datagram{r, Sender::OtherAddress};
+         }},
         {"QR clear", [](const Bytes& r) { return Datagram{Changed(r, 2, 0x04)}; }},
         {"QDCOUNT 0", [](const Bytes& r) { return Datagram{Changed(r, 5, 0)}; }},
         {"another name", [](const Bytes& r) { return Datagram{Changed(r, 13, 'x')}; }},
-        {"another QTYPE",
-         [](const Bytes& r) { return Datagram{Changed(r, 12 + Name("querka.test").size() + 1, 28)}; }},
+        {"another QTYPE", [](const Bytes& r) { return Datagram{Changed(r, 12 + Name("querka.test").size() + 1, 28)}; }},
         {"a runt", [](const Bytes& r) { return Datagram{Bytes(r.begin(), r.begin() + 3)}; }},
     };
     for (const Row& row : rows) {
@@ -65,8 +69,7 @@ TEST(ScriptedLookup, DatagramsThatAreNotTheReplyAreDropped) {
                 return std::vector<Datagram>{row.junk(Reply(q, {kJunkAddress})), {Reply(q, {kGoodAddress})}};
             },
             [&](const Bytes& q) {
-                return std::vector<Datagram>{row.junk(Reply(q, {kJunkExchanger})),
-                                             {Reply(q, {kGoodExchanger})}};
+                return std::vector<Datagram>{row.junk(Reply(q, {kJunkExchanger})), {Reply(q, {kGoodExchanger})}};
             },
         });
         Lookup lookup(server);
@@ -160,9 +163,7 @@ TEST(ScriptedLookup, ResponseCodes) {
 TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
     const Bytes v6 = Record(kQnamePtr, rr::AAAA, {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1});
     const Bytes otherV6 = Record(Name("other.querka.test"), rr::AAAA, Bytes(16, 0x20));
-    const StreamScript whole = [v6](const Bytes& q) -> std::optional<Bytes> {
-        return Framed(Reply(q, {v6}));
-    };
+    const StreamScript whole = [v6](const Bytes& q) -> std::optional<Bytes> { return Framed(Reply(q, {v6})); };
     const Script silent = [](const Bytes&) { return std::vector<Datagram>{}; };
     struct Row {
         const char* what;
@@ -234,20 +235,48 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
     };
     const Row rows[] = {
         {"the A query's first datagram is lost: answered after the send at 1 s",
-         {silent, mx, aaaa, a}, nullptr, both, exchanger, 1.0, "A: NOERROR in 1"},
+         {silent, mx, aaaa, a},
+         nullptr,
+         both,
+         exchanger,
+         1.0,
+         "A: NOERROR in 1"},
         {"MX is never answered: A and AAAA shown, the lookup ends at the deadline",
-         {a, silent, aaaa}, "Server Failed to Respond", both, {}, 4.0, "MX: no reply, sent 3 times"},
+         {a, silent, aaaa},
+         "Server Failed to Respond",
+         both,
+         {},
+         4.0,
+         "MX: no reply, sent 3 times"},
         {"the replies come AAAA, MX, A: IPv4 still first",
-         {late(a, 300ms), late(mx, 200ms), late(aaaa, 100ms)}, nullptr, both, exchanger, 0.3,
+         {late(a, 300ms), late(mx, 200ms), late(aaaa, 100ms)},
+         nullptr,
+         both,
+         exchanger,
+         0.3,
          "AAAA: NOERROR in "},
         {"A and MX answered twice, before AAAA: nothing listed twice",
-         {twice(a), twice(mx), late(aaaa, 200ms)}, nullptr, both, exchanger, 0.2, "MX: NOERROR in "},
+         {twice(a), twice(mx), late(aaaa, 200ms)},
+         nullptr,
+         both,
+         exchanger,
+         0.2,
+         "MX: NOERROR in "},
         // Were the reply to the send at 1 s passed over, the lookup would
         // wait for the first one, at 3.5 s.
         {"the first reply to A is late: the send at 1 s is answered first",
-         {late(a, 3500ms), mx, aaaa, a}, nullptr, both, exchanger, 1.0, "A: NOERROR in 1"},
+         {late(a, 3500ms), mx, aaaa, a},
+         nullptr,
+         both,
+         exchanger,
+         1.0,
+         "A: NOERROR in 1"},
         {"an error code to A after MX and AAAA came: nothing of them shown",
-         {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa}, "Lookup Failed", {}, {}, 0.2,
+         {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa},
+         "Lookup Failed",
+         {},
+         {},
+         0.2,
          "A: NXDOMAIN in "},
     };
     for (const Row& row : rows) {
@@ -330,7 +359,8 @@ TEST(ScriptedLookup, RepliesOfUnusualShape) {
              reply.resize(reply.size() - 6);
              return std::vector<Datagram>{{reply}};
          },
-         {"192.0.2.1"}, 29 + 16 + 10},
+         {"192.0.2.1"},
+         29 + 16 + 10},
         // The AAAA record is listed from the reply to the AAAA query alone.
         {"records of other types between the addresses",
          Answer({aaaa, first, txt, second}),
@@ -380,14 +410,20 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
          truncated},
         {"a length shorter than a header", {[](const Bytes&) { return Bytes{0, 5, 1, 2, 3, 4, 5}; }}, truncated},
         {"another ID",
-         {[&](const Bytes& q) -> std::optional<Bytes> { return Framed(Changed(Reply(q, {first, second}), 1, q[1] ^ 1)); }},
+         {[&](const Bytes& q) -> std::optional<Bytes> {
+             return Framed(Changed(Reply(q, {first, second}), 1, q[1] ^ 1));
+         }},
          truncated},
         {"silent until the wait runs out", {[](const Bytes&) { return std::nullopt; }}, truncated},
         // The A query goes again at 1 s, unanswered.
         {"silent, after a datagram that came late: the query's deadline ends both",
-         {[](const Bytes&) { return std::nullopt; }}, truncated, 2500ms},
+         {[](const Bytes&) { return std::nullopt; }},
+         truncated,
+         2500ms},
         {"the whole reply, a byte every 100 ms (6.3 s in all): cut off at the deadline",
-         {[&](const Bytes& q) -> std::optional<StreamReply> { return StreamReply{Framed(Reply(q, {first, second})), 100ms}; }},
+         {[&](const Bytes& q) -> std::optional<StreamReply> {
+             return StreamReply{Framed(Reply(q, {first, second})), 100ms};
+         }},
          truncated},
     };
     for (const Row& row : rows) {
@@ -410,8 +446,10 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
         ASSERT_EQ(streams.size(), row.streams.empty() ? 0u : 1u);
         if (!streams.empty()) {
             // The same question under a fresh ID.
-            EXPECT_EQ(Bytes(streams[0].begin() + 2, streams[0].end()), Bytes(datagrams[0].begin() + 2, datagrams[0].end()));
-            EXPECT_NE(Bytes(streams[0].begin(), streams[0].begin() + 2), Bytes(datagrams[0].begin(), datagrams[0].begin() + 2));
+            EXPECT_EQ(Bytes(streams[0].begin() + 2, streams[0].end()),
+                      Bytes(datagrams[0].begin() + 2, datagrams[0].end()));
+            EXPECT_NE(Bytes(streams[0].begin(), streams[0].begin() + 2),
+                      Bytes(datagrams[0].begin(), datagrams[0].begin() + 2));
         }
     }
 }
@@ -427,7 +465,8 @@ std::vector<Bytes> RecordsFor(const Bytes& q) {
     return {};
 }
 
-Bytes EdnsAnswer(const Bytes& q, std::vector<Bytes> records, unsigned rcode = 0, const Bytes& serverCookie = kServerCookie) {
+Bytes EdnsAnswer(const Bytes& q, std::vector<Bytes> records, unsigned rcode = 0,
+                 const Bytes& serverCookie = kServerCookie) {
     const QueryOpt opt = ReadQueryOpt(q);
     const Bytes options = opt.cookie.size() >= 8
                               ? CookieOption(Cat({Bytes(opt.cookie.begin(), opt.cookie.begin() + 8), serverCookie}))
@@ -452,18 +491,17 @@ TEST(ScriptedLookup, EdnsAndCookies) {
         std::vector<Script> scripts;
         const char* status;  // null: "Results From ... in N ms"
         Entries addresses;
-        unsigned rcode;       // of the A query
-        unsigned sends;       // of every query
-        bool replyEdns;       // of the A query
-        const char* report;   // in the tooltip's A line
+        unsigned rcode;      // of the A query
+        unsigned sends;      // of every query
+        bool replyEdns;      // of the A query
+        const char* report;  // in the tooltip's A line
         std::function<void(const std::vector<Bytes>& queries)> check;
     };
     const Row rows[] = {
         {"FORMERR without OPT to any query with OPT: plain queries from then on",
-         Each([](const Bytes& q) {
-             return One(ReadQueryOpt(q).present ? Reply(q, {}, 1) : Reply(q, RecordsFor(q)));
-         }),
-         nullptr, good, 0, 2, false, "A: NOERROR in ", [](const std::vector<Bytes>& queries) {
+         Each([](const Bytes& q) { return One(ReadQueryOpt(q).present ? Reply(q, {}, 1) : Reply(q, RecordsFor(q))); }),
+         nullptr, good, 0, 2, false, "A: NOERROR in ",
+         [](const std::vector<Bytes>& queries) {
              ASSERT_EQ(queries.size(), 6u);
              for (std::size_t i = 3; i < 6; ++i) {
                  EXPECT_FALSE(ReadQueryOpt(queries[i]).present);
@@ -471,12 +509,12 @@ TEST(ScriptedLookup, EdnsAndCookies) {
                  EXPECT_EQ(queries[i][11], 0) << "ARCOUNT";
              }
          }},
-        {"FORMERR with OPT to a COOKIE: sent again with OPT, without the COOKIE",
-         Each([](const Bytes& q) {
+        {"FORMERR with OPT to a COOKIE: sent again with OPT, without the COOKIE", Each([](const Bytes& q) {
              const QueryOpt opt = ReadQueryOpt(q);
              return One(!opt.cookie.empty() ? WithAdditional(Reply(q, {}, 1), Opt()) : EdnsAnswer(q, RecordsFor(q)));
          }),
-         nullptr, good, 0, 2, true, ", sent 2 times, no cookie", [](const std::vector<Bytes>& queries) {
+         nullptr, good, 0, 2, true, ", sent 2 times, no cookie",
+         [](const std::vector<Bytes>& queries) {
              ASSERT_EQ(queries.size(), 6u);
              for (std::size_t i = 3; i < 6; ++i) {
                  EXPECT_TRUE(ReadQueryOpt(queries[i]).present);
@@ -484,31 +522,37 @@ TEST(ScriptedLookup, EdnsAndCookies) {
                  EXPECT_EQ(queries[i][3], 0x20) << "AD";
              }
          }},
-        {"a reply with another client cookie is dropped; the genuine one behind it is read",
-         Each([](const Bytes& q) {
+        {"a reply with another client cookie is dropped; the genuine one behind it is read", Each([](const Bytes& q) {
              Bytes forged = EdnsAnswer(q, {kJunkAddress});
              forged[forged.size() - 16] ^= 0xFF;  // the client cookie's first byte
              return std::vector<Datagram>{{forged}, {EdnsAnswer(q, RecordsFor(q))}};
          }),
          nullptr, good, 0, 1, true, "A: NOERROR in ", nullptr},
-        {"BADCOOKIE with a server cookie: sent again at once, carrying it",
-         Each([](const Bytes& q) {
+        {"BADCOOKIE with a server cookie: sent again at once, carrying it", Each([](const Bytes& q) {
              const QueryOpt opt = ReadQueryOpt(q);
              return One(opt.cookie.size() == 8 ? EdnsAnswer(q, {}, 23) : EdnsAnswer(q, RecordsFor(q)));
          }),
-         nullptr, good, 0, 2, true, ", sent 2 times", [](const std::vector<Bytes>& queries) {
+         nullptr, good, 0, 2, true, ", sent 2 times",
+         [](const std::vector<Bytes>& queries) {
              ASSERT_EQ(queries.size(), 6u);
              const Bytes client(ReadQueryOpt(queries[0]).cookie);
              ASSERT_EQ(client.size(), 8u);
              for (std::size_t i = 3; i < 6; ++i) {
                  EXPECT_EQ(ReadQueryOpt(queries[i]).cookie, Cat({client, kServerCookie}));
-                 EXPECT_NE(Bytes(queries[i].begin(), queries[i].begin() + 2), Bytes(queries[i - 3].begin(), queries[i - 3].begin() + 2))
+                 EXPECT_NE(Bytes(queries[i].begin(), queries[i].begin() + 2),
+                           Bytes(queries[i - 3].begin(), queries[i - 3].begin() + 2))
                      << "a fresh ID";
              }
          }},
         {"a second BADCOOKIE is an error reply",
          Each([](const Bytes& q) { return One(EdnsAnswer(q, {}, 23)); }),
-         "Lookup Failed", {}, 23, 2, true, "A: BADCOOKIE in ", nullptr},
+         "Lookup Failed",
+         {},
+         23,
+         2,
+         true,
+         "A: BADCOOKIE in ",
+         nullptr},
         {"a reply of 1,000 bytes comes in one datagram",
          Each([](const Bytes& q) {
              std::vector<Bytes> sixty;
@@ -519,9 +563,14 @@ TEST(ScriptedLookup, EdnsAndCookies) {
              }
              return One(reply);
          }),
-         nullptr, {}, 0, 1, true, "A: NOERROR in ", nullptr},
-        {"AD set: the answer was authenticated",
-         Each([](const Bytes& q) {
+         nullptr,
+         {},
+         0,
+         1,
+         true,
+         "A: NOERROR in ",
+         nullptr},
+        {"AD set: the answer was authenticated", Each([](const Bytes& q) {
              Bytes reply = EdnsAnswer(q, RecordsFor(q));
              reply[3] |= 0x20;
              return One(reply);
@@ -529,13 +578,33 @@ TEST(ScriptedLookup, EdnsAndCookies) {
          nullptr, good, 0, 1, true, "ms, authenticated", nullptr},
         {"BADVERS to A: the extended response code by its name",
          Each([](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q), QueryType(q) == rr::A ? 16 : 0)); }),
-         "Lookup Failed", {}, 16, 1, true, "A: BADVERS in ", nullptr},
+         "Lookup Failed",
+         {},
+         16,
+         1,
+         true,
+         "A: BADVERS in ",
+         nullptr},
         {"two OPT records: a FORMERR, nothing of it shown",
          Each([](const Bytes& q) { return One(WithAdditional(EdnsAnswer(q, RecordsFor(q)), Opt())); }),
-         "Lookup Failed", {}, 1, 1, true, "A: FORMERR in ", nullptr},
+         "Lookup Failed",
+         {},
+         1,
+         1,
+         true,
+         "A: FORMERR in ",
+         nullptr},
         {"an OPT record among the answers: a FORMERR",
-         Each([](const Bytes& q) { return One(Reply(q, {Opt(), kGoodAddress})); }),
-         "Lookup Failed", {}, 1, 1, true, "A: FORMERR in ", nullptr},
+         Each([](const Bytes& q) {
+             return One(Reply(q, {Opt(), kGoodAddress}));
+         }),
+         "Lookup Failed",
+         {},
+         1,
+         1,
+         true,
+         "A: FORMERR in ",
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -607,20 +676,25 @@ TEST(ScriptedLookup, ClosedPortFailsAtOnce) {
 TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
     {
         ScriptedServer server({Answer({kGoodAddress}), Answer({kGoodExchanger})});
-        Lookup lookup(server, "b\xC3\xBC" "cher.example");
+        Lookup lookup(server,
+                      "b\xC3\xBC"
+                      "cher.example");
         EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
         EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
         const std::vector<Bytes> queries = server.Queries();
         ASSERT_EQ(queries.size(), 3u);
         const Bytes question = Question("xn--bcher-kva.example", rr::A);
         ASSERT_GE(queries[0].size(), 12 + question.size());
-        EXPECT_EQ(Bytes(queries[0].begin() + 12, queries[0].begin() + 12 + static_cast<std::ptrdiff_t>(question.size())),
+        EXPECT_EQ(Bytes(queries[0].begin() + 12,
+                        queries[0].begin() + 12 + static_cast<std::ptrdiff_t>(question.size())),
                   question);
     }
     {
         SCOPED_TRACE("a name without an A-label form sends nothing");
         ScriptedServer server({Answer({kGoodAddress})});
-        Lookup lookup(server, "b\xFC" "cher.example");
+        Lookup lookup(server,
+                      "b\xFC"
+                      "cher.example");
         EXPECT_EQ(lookup.panel.Status, "Invalid domain name");
         EXPECT_TRUE(server.Queries().empty());
     }

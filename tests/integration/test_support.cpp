@@ -53,8 +53,8 @@ bool NsdAnswers(const char* address) {
     sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd pfd{s, POLLIN, 0};
     std::uint8_t reply[512];
-    bool answered = poll(&pfd, 1, 100) == 1 && recv(s, reply, sizeof reply, 0) >= 12 &&
-                    reply[0] == 0x12 && reply[1] == 0x34 && (reply[3] & 0x0F) == 0;
+    bool answered = poll(&pfd, 1, 100) == 1 && recv(s, reply, sizeof reply, 0) >= 12 && reply[0] == 0x12 &&
+                    reply[1] == 0x34 && (reply[3] & 0x0F) == 0;
     close(s);
     return answered;
 }
@@ -131,8 +131,8 @@ bool WaitForEnd(const LookupStateRecord& state) {
     return true;
 }
 
-void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain,
-               const std::string& server, TimeLimit limit) {
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
+               TimeLimit limit) {
     panel.DomainInput = domain;
     panel.ServerInput = server;
     LookupCommand(state, panel, {limit, StartWorkerThread, {}});
@@ -152,9 +152,7 @@ testing::AssertionResult ResultsFrom(const std::string& status, const std::strin
 }
 
 Script Answer(std::vector<Bytes> records, std::uint8_t rcode) {
-    return [records, rcode](const Bytes& query) {
-        return std::vector<Datagram>{{Reply(query, records, rcode)}};
-    };
+    return [records, rcode](const Bytes& query) { return std::vector<Datagram>{{Reply(query, records, rcode)}}; };
 }
 
 Script Truncated(std::vector<Bytes> records, std::size_t keep) {
@@ -178,8 +176,7 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamSc
         const int reuse = 1;  // the port of the last server may still be in TIME_WAIT
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         const sockaddr_in sa = Ipv4(kScriptedAddress, 53);
-        ready_ = ready_ && listener_ >= 0 &&
-                 bind(listener_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
+        ready_ = ready_ && listener_ >= 0 && bind(listener_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
                  listen(listener_, 4) == 0;
     }
     if (ready_) thread_ = std::thread([this] { Serve(); });
@@ -299,8 +296,7 @@ void ScriptedServer::Serve() {
         std::uint8_t buffer[1024];
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        ssize_t n = recvfrom(sockets_[0], buffer, sizeof buffer, 0,
-                             reinterpret_cast<sockaddr*>(&from), &fromLength);
+        ssize_t n = recvfrom(sockets_[0], buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) continue;
         const Clock::time_point arrived = Clock::now();
         Bytes query(buffer, buffer + n);

@@ -51,8 +51,8 @@ inline constexpr double kLateRoom = 2.0;
 
 // Runs one lookup through the Lookup command and its worker thread and waits
 // until the worker has ended; checks that its socket is closed.
-void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain,
-               const std::string& server, TimeLimit limit = kShortWait);
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
+               TimeLimit limit = kShortWait);
 // Waits for LookupInProgress to clear; false after ten seconds.
 bool WaitForEnd(const LookupStateRecord& state);
 
@@ -133,7 +133,7 @@ private:
     std::vector<StreamScript> streams_;
     int sockets_[3] = {-1, -1, -1};
     int listener_ = -1;
-    std::vector<int> held_;  // connections kept open and silent
+    std::vector<int> held_;               // connections kept open and silent
     std::vector<std::thread> tricklers_;  // connections written a byte at a time
     bool ready_ = false;
     std::atomic<bool> stop_{false};

@@ -4,9 +4,7 @@
 
 namespace querka::test {
 
-Bytes U16(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
-}
+Bytes U16(std::uint32_t value) { return {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)}; }
 
 Bytes U32(std::uint32_t value) {
     return {static_cast<std::uint8_t>(value >> 24), static_cast<std::uint8_t>(value >> 16),
@@ -43,9 +41,7 @@ Bytes Header(std::uint16_t id, std::uint16_t flags, std::uint16_t qdcount, std::
     return Cat({U16(id), U16(flags), U16(qdcount), U16(ancount), U16(0), U16(0)});
 }
 
-Bytes Question(std::string_view name, std::uint16_t type) {
-    return Cat({Name(name), U16(type), U16(1)});
-}
+Bytes Question(std::string_view name, std::uint16_t type) { return Cat({Name(name), U16(type), U16(1)}); }
 
 Bytes Soa(const Bytes& mname, const Bytes& rname) { return Cat({mname, rname, Bytes(20, 0)}); }
 
@@ -53,8 +49,8 @@ Bytes Mx(std::uint16_t preference, const Bytes& exchange) { return Cat({U16(pref
 
 namespace {
 
-Bytes RecordWithLength(const Bytes& owner, std::uint16_t type, std::size_t rdlength,
-                       const Bytes& rdata, std::uint32_t ttl) {
+Bytes RecordWithLength(const Bytes& owner, std::uint16_t type, std::size_t rdlength, const Bytes& rdata,
+                       std::uint32_t ttl) {
     return Cat({owner, U16(type), U16(1), U32(ttl), U16(static_cast<std::uint32_t>(rdlength)), rdata});
 }
 
@@ -66,13 +62,12 @@ Bytes Record(const Bytes& owner, std::uint16_t type, const Bytes& rdata, std::ui
 
 void Message::Raw(const Bytes& part) { bytes.insert(bytes.end(), part.begin(), part.end()); }
 
-std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata,
-                        std::uint32_t ttl) {
+std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata, std::uint32_t ttl) {
     return Rr(owner, type, rdata.size(), rdata, ttl);
 }
 
-std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength,
-                        const Bytes& rdata, std::uint32_t ttl) {
+std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength, const Bytes& rdata,
+                        std::uint32_t ttl) {
     Raw(RecordWithLength(owner, type, rdlength, rdata, ttl));
     if (bytes.size() >= 12) {
         const auto count = static_cast<std::uint16_t>((bytes[6] << 8 | bytes[7]) + 1);
@@ -82,9 +77,7 @@ std::size_t Message::Rr(const Bytes& owner, std::uint16_t type, std::size_t rdle
     return bytes.size() - rdata.size();
 }
 
-Message ExampleReply() {
-    return {Cat({Header(0x1234, 0x8180), Question("example.com", rr::A)})};
-}
+Message ExampleReply() { return {Cat({Header(0x1234, 0x8180), Question("example.com", rr::A)})}; }
 
 namespace {
 
@@ -117,8 +110,12 @@ std::uint16_t QueryType(const Bytes& query) {
 }
 
 Bytes Opt(const Bytes& options, std::uint8_t extendedRcode, std::uint16_t payloadSize) {
-    return Cat({{0}, U16(41), U16(payloadSize), {extendedRcode, 0, 0, 0},
-                U16(static_cast<std::uint32_t>(options.size())), options});
+    return Cat({{0},
+                U16(41),
+                U16(payloadSize),
+                {extendedRcode, 0, 0, 0},
+                U16(static_cast<std::uint32_t>(options.size())),
+                options});
 }
 
 Bytes CookieOption(const Bytes& cookie) {

@@ -17,8 +17,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Record TYPE values.
 namespace rr {
-inline constexpr std::uint16_t A = kTypeA, NS = kTypeNS, CNAME = kTypeCNAME, SOA = kTypeSOA,
-                               MX = kTypeMX, TXT = kTypeTXT, AAAA = kTypeAAAA;
+inline constexpr std::uint16_t A = kTypeA, NS = kTypeNS, CNAME = kTypeCNAME, SOA = kTypeSOA, MX = kTypeMX,
+                               TXT = kTypeTXT, AAAA = kTypeAAAA;
 }  // namespace rr
 
 // An IPv4 address from its four octets, the first in the most significant
@@ -44,8 +44,7 @@ Bytes Ptr(std::size_t offset);
 inline const Bytes kQnamePtr = {0xC0, 0x0C};
 
 // ID, flags and the four counts (ARCOUNT and NSCOUNT zero).
-Bytes Header(std::uint16_t id, std::uint16_t flags, std::uint16_t qdcount = 1,
-             std::uint16_t ancount = 0);
+Bytes Header(std::uint16_t id, std::uint16_t flags, std::uint16_t qdcount = 1, std::uint16_t ancount = 0);
 // QNAME, QTYPE and QCLASS IN.
 Bytes Question(std::string_view name, std::uint16_t type);
 
@@ -65,8 +64,7 @@ struct Message {
 
     void Raw(const Bytes& part);
     // Appends a record; returns the offset of its RDATA.
-    std::size_t Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata,
-                   std::uint32_t ttl = 3600);
+    std::size_t Rr(const Bytes& owner, std::uint16_t type, const Bytes& rdata, std::uint32_t ttl = 3600);
     // The same with an RDLENGTH that need not be the size of `rdata`.
     std::size_t Rr(const Bytes& owner, std::uint16_t type, std::size_t rdlength, const Bytes& rdata,
                    std::uint32_t ttl = 3600);

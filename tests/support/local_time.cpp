@@ -40,16 +40,15 @@ void TimeZoneTest::UseZone(const Zone& zone) {
     tzset();
 }
 
-testing::AssertionResult TimeZoneTest::ExpiresWithin(const std::string& shown, std::time_t before,
-                                                     std::time_t after, std::int64_t ttl) const {
+testing::AssertionResult TimeZoneTest::ExpiresWithin(const std::string& shown, std::time_t before, std::time_t after,
+                                                     std::int64_t ttl) const {
     for (std::time_t t = before; t <= after; ++t) {
         if (shown == TextAt(t + static_cast<std::time_t>(ttl), zone_.east)) {
             return testing::AssertionSuccess();
         }
     }
-    return testing::AssertionFailure() << "Expires \"" << shown << "\" is not now + " << ttl
-                                       << " s in " << zone_.tz << " (\""
-                                       << TextAt(before + static_cast<std::time_t>(ttl), zone_.east)
+    return testing::AssertionFailure() << "Expires \"" << shown << "\" is not now + " << ttl << " s in " << zone_.tz
+                                       << " (\"" << TextAt(before + static_cast<std::time_t>(ttl), zone_.east)
                                        << "\" at the start)";
 }
 

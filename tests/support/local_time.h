@@ -32,8 +32,8 @@ protected:
     // now at some second of [before, after], in the test's zone. The text
     // wanted is worked out from UTC and the zone's offset, without the
     // local-time conversion that the reader uses.
-    testing::AssertionResult ExpiresWithin(const std::string& shown, std::time_t before,
-                                           std::time_t after, std::int64_t ttl) const;
+    testing::AssertionResult ExpiresWithin(const std::string& shown, std::time_t before, std::time_t after,
+                                           std::int64_t ttl) const;
 
 private:
     Zone zone_ = kPlus0530;

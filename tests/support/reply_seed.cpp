@@ -9,8 +9,7 @@ namespace querka::test {
 ReplySeed LoadReplySeed(std::string_view name) {
     std::ifstream file(std::string(QUERKA_REPLY_CORPUS) + "/" + std::string(name), std::ios::binary);
     if (!file) file.open(std::string(QUERKA_BENCH_REPLIES) + "/" + std::string(name), std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
-                                          std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     ReplySeed seed;
     if (bytes.size() < 3) return seed;
     // One byte for the query type, the query length high byte first.

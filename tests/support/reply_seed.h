@@ -26,7 +26,7 @@ struct ReplySeed {
 // target, which links nothing of the tests, reads its inputs by the same
 // table.
 constexpr std::uint16_t SeedQueryType(std::uint8_t first) {
-    constexpr std::uint16_t kTypes[] = {kTypeA,       kTypeMX,  kTypeAAAA,       kTypePTR,
+    constexpr std::uint16_t kTypes[] = {kTypeA,        kTypeMX,  kTypeAAAA,       kTypePTR,
                                         255 /* ANY */, kTypeTXT, 48 /* DNSKEY */, 65 /* HTTPS */};
     return kTypes[first & 7];
 }

@@ -18,8 +18,8 @@ const Bytes kServer = {0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E, 0x5E};
 
 // The reply to example.com A with an address, then `additional` records.
 Bytes ReplyWith(std::uint16_t flags, const std::vector<Bytes>& additional) {
-    Bytes reply = Cat({Header(0x1234, flags, 1, 1), Question("example.com", rr::A),
-                       Record(kQnamePtr, rr::A, {192, 0, 2, 1})});
+    Bytes reply =
+        Cat({Header(0x1234, flags, 1, 1), Question("example.com", rr::A), Record(kQnamePtr, rr::A, {192, 0, 2, 1})});
     for (const Bytes& record : additional) reply = WithAdditional(reply, record);
     return reply;
 }
@@ -38,8 +38,10 @@ TEST(ReadEdns, TheOptRecordOfAReply) {
     past.resize(past.size() - 1);  // the OPT record's RDATA reaches past the end
     const Row rows[] = {
         {"no OPT record", ReplyWith(0x8183, {}), false, false, 3, false, false, 0},
-        {"OPT without options, behind other records", ReplyWith(0x8180, {glue, Opt(), glue}), true, false, 0, false, false, 0},
-        {"BADVERS: 1 in the OPT record, 0 in the header", ReplyWith(0x8180, {Opt({}, 1)}), true, false, 16, false, false, 0},
+        {"OPT without options, behind other records", ReplyWith(0x8180, {glue, Opt(), glue}), true, false, 0, false,
+         false, 0},
+        {"BADVERS: 1 in the OPT record, 0 in the header", ReplyWith(0x8180, {Opt({}, 1)}), true, false, 16, false,
+         false, 0},
         {"BADCOOKIE: 1 and 7", ReplyWith(0x8187, {Opt(CookieOption(Cat({kClient, kServer})), 1)}), true, false, 23,
          true, true, 8},
         {"the highest code", ReplyWith(0x818F, {Opt({}, 0xFF)}), true, false, 4095, false, false, 0},
@@ -47,20 +49,19 @@ TEST(ReadEdns, TheOptRecordOfAReply) {
          false, 0, true, true, 32},
         {"a server cookie of 33 bytes", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, Bytes(33, 1)})))}), true,
          false, 0, true, false, 0},
-        {"a server cookie of 7 bytes", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, Bytes(7, 1)})))}), true,
-         false, 0, true, false, 0},
+        {"a server cookie of 7 bytes", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, Bytes(7, 1)})))}), true, false,
+         0, true, false, 0},
         {"the client cookie alone", ReplyWith(0x8180, {Opt(CookieOption(kClient))}), true, false, 0, true, false, 0},
         {"another option first, then COOKIE",
          ReplyWith(0x8180, {Opt(Cat({U16(12), U16(3), {0, 0, 0}, CookieOption(Cat({kClient, kServer}))}))}), true,
          false, 0, true, true, 8},
-        {"an option longer than the RDATA", ReplyWith(0x8180, {Opt(Cat({U16(10), U16(40), kClient, kServer}))}),
-         true, false, 0, false, false, 0},
+        {"an option longer than the RDATA", ReplyWith(0x8180, {Opt(Cat({U16(10), U16(40), kClient, kServer}))}), true,
+         false, 0, false, false, 0},
         {"two OPT records", ReplyWith(0x8180, {Opt(), Opt()}), true, true, 0, false, false, 0},
-        {"OPT among the answers",
-         Cat({Header(0x1234, 0x8180, 1, 1), Question("example.com", rr::A), Opt()}), true, true, 0, false, false, 0},
+        {"OPT among the answers", Cat({Header(0x1234, 0x8180, 1, 1), Question("example.com", rr::A), Opt()}), true,
+         true, 0, false, false, 0},
         {"OPT under another name than the root",
-         ReplyWith(0x8180, {Cat({kQnamePtr, Bytes(Opt().begin() + 1, Opt().end())})}), true, true, 0, false, false,
-         0},
+         ReplyWith(0x8180, {Cat({kQnamePtr, Bytes(Opt().begin() + 1, Opt().end())})}), true, true, 0, false, false, 0},
         {"OPT reaching past the message", past, false, false, 0, false, false, 0},
     };
     for (const Row& row : rows) {
@@ -103,9 +104,10 @@ TEST(CookieFits, TheClientCookieSent) {
     const struct {
         const char* what;
         Bytes reply;
-        bool fits;         // to the query with the cookie
+        bool fits;  // to the query with the cookie
     } rows[] = {
-        {"the client cookie and a server cookie", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, kServer})))}), true},
+        {"the client cookie and a server cookie", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, kServer})))}),
+         true},
         {"another client cookie", ReplyWith(0x8180, {Opt(CookieOption(Cat({otherClient, kServer})))}), false},
         {"the client cookie without a server cookie", ReplyWith(0x8180, {Opt(CookieOption(kClient))}), false},
         {"a server cookie too long", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, Bytes(33, 1)})))}), false},

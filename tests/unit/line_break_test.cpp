@@ -23,7 +23,8 @@ Laid Lay(std::string_view text, int width, std::size_t room) {
                                             [](std::string_view piece) { return static_cast<int>(piece.size()); });
     Laid laid;
     laid.Whole = broken.Whole;
-    for (std::size_t i = 0; i < broken.Lines; ++i) laid.Lines.emplace_back(text.substr(lines[i].Start, lines[i].Length));
+    for (std::size_t i = 0; i < broken.Lines; ++i)
+        laid.Lines.emplace_back(text.substr(lines[i].Start, lines[i].Length));
     return laid;
 }
 
@@ -43,8 +44,7 @@ TEST(BreakAtSpaces, FillsEachLineWithWholeWordsAndCutsOnlyWhatHasNoRoom) {
         // the spaces where a line breaks and around the text belong to no line
         {"  Results   From   10.0.0.1  ", 16, 2, {"Results   From", "10.0.0.1"}, true},
         // the last line takes the rest, too wide: the caller shortens it
-        {"Results From fe80:1:2:3:4:5:6:7%4294967295", 20, 2,
-         {"Results From", "fe80:1:2:3:4:5:6:7%4294967295"}, false},
+        {"Results From fe80:1:2:3:4:5:6:7%4294967295", 20, 2, {"Results From", "fe80:1:2:3:4:5:6:7%4294967295"}, false},
         {"one two three four", 8, 2, {"one two", "three four"}, false},
         // a word wider than the line has a line of its own, and the rest goes on below
         {"fe80:1:2:3:4:5:6:7%1 from here", 10, 3, {"fe80:1:2:3:4:5:6:7%1", "from here"}, false},

@@ -101,9 +101,13 @@ TEST_F(LookupCommandTest, RefusalsStartNothingAndKeepTheResults) {
         {".example.com", false, "Invalid domain name"},
         {longLabel.c_str(), false, "Invalid domain name"},
         // Names with characters outside ASCII that have no A-label form.
-        {"b\xFC" "cher.example", false, "Invalid domain name"},  // Latin-1, not UTF-8
+        {"b\xFC"
+         "cher.example",
+         false, "Invalid domain name"},                            // Latin-1, not UTF-8
         {longUnicodeLabel.c_str(), false, "Invalid domain name"},  // its A-label is over 63
-        {"a\xE2\x80\xAE" "b.example", false, "Invalid domain name"},  // a direction override
+        {"a\xE2\x80\xAE"
+         "b.example",
+         false, "Invalid domain name"},  // a direction override
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.domain);
@@ -124,8 +128,12 @@ TEST_F(LookupCommandTest, DomainAsSent) {
     const std::pair<const char*, const char*> rows[] = {
         {"  acme.test \t", "acme.test"},
         {"WWW.Example.COM", "WWW.Example.COM"},
-        {"b\xC3\xBC" "cher.example", "xn--bcher-kva.example"},
-        {"B\xC3\xBC" "cher.example.", "xn--bcher-kva.example."},
+        {"b\xC3\xBC"
+         "cher.example",
+         "xn--bcher-kva.example"},
+        {"B\xC3\xBC"
+         "cher.example.",
+         "xn--bcher-kva.example."},
         {"\xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80.example", "xn--e1afmkfd.example"},
         {"\tm\xC3\xBCnchen.test ", "xn--mnchen-3ya.test"},
     };
@@ -155,12 +163,9 @@ TEST_F(LookupCommandTest, ServerTextThatGivesNoAddressShowsABoxAndSendsNothing) 
         const char* message;
     };
     const Row rows[] = {
-        {"", "Please enter a valid server address"},
-        {"  \t ", "Please enter a valid server address"},
-        {"300.1.2.3", "Error performing DNS lookup"},
-        {"10.0.1", "Error performing DNS lookup"},
-        {"[2001:db8::1]", "Error performing DNS lookup"},
-        {"fe80::1%nosuch0", "Error performing DNS lookup"},
+        {"", "Please enter a valid server address"},      {"  \t ", "Please enter a valid server address"},
+        {"300.1.2.3", "Error performing DNS lookup"},     {"10.0.1", "Error performing DNS lookup"},
+        {"[2001:db8::1]", "Error performing DNS lookup"}, {"fe80::1%nosuch0", "Error performing DNS lookup"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.server);

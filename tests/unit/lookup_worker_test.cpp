@@ -33,10 +33,10 @@ TEST(ResolveServer, TakesAddressesAsTypedAndRefusesOtherNumericForms) {
         {"\t0192.0.2.053.", "192.0.2.53"},
         {"2001:DB8::1", "2001:db8::1"},
         {" ::1\t", "::1"},
-        {"300.1.2.3", nullptr},      // would wrap into the next octet
-        {"10.0.1", nullptr},         // the system would read it as 10.0.0.1
-        {"2130706433", nullptr},     // one number: 127.0.0.1 to the system
-        {"0x7f000001", nullptr},     // hexadecimal
+        {"300.1.2.3", nullptr},   // would wrap into the next octet
+        {"10.0.1", nullptr},      // the system would read it as 10.0.0.1
+        {"2130706433", nullptr},  // one number: 127.0.0.1 to the system
+        {"0x7f000001", nullptr},  // hexadecimal
         {"0x7f.1", nullptr},
         {"8.8.8.8:53", nullptr},
         {"[2001:db8::1]", nullptr},  // brackets, as in a URL
@@ -86,7 +86,10 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     const Row rows[] = {
         {"the reply", [](Bytes&) {}, server, 53, true},
         {"question in other letter case",
-         [](Bytes& r) { std::memcpy(&r[13], "eXAMPLE", 7); std::memcpy(&r[21], "COM", 3); },
+         [](Bytes& r) {
+             std::memcpy(&r[13], "eXAMPLE", 7);
+             std::memcpy(&r[21], "COM", 3);
+         },
          server, 53, true},
         {"a datagram from another address", [](Bytes&) {}, net::IPv4Address(Ip(192, 0, 2, 54)), 53, false},
         {"from the server's address but another port", [](Bytes&) {}, server, 5353, false},

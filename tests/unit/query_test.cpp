@@ -45,11 +45,9 @@ TEST(BuildQuery, ExampleComAQueryIsTheDocumentedBytes) {
     q.Build(kTypeA);
 
     // The ID (0 and 1) is random: it is taken from the query.
-    const Bytes expected = {0x1D, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
-                            0x00, 0x00,                                        // 0: header
-                            0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
-                            0x03, 0x63, 0x6F, 0x6D, 0x00,                      // 12: QNAME
-                            0x00, 0x01, 0x00, 0x01};                           // 25: QTYPE, QCLASS
+    const Bytes expected = {0x1D, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,        // 0: header
+                            0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65, 0x03, 0x63, 0x6F, 0x6D, 0x00,  // 12: QNAME
+                            0x00, 0x01, 0x00, 0x01};  // 25: QTYPE, QCLASS
     EXPECT_EQ(q.frame.Length, 29);
     EXPECT_EQ(q.Sent(), WithId(expected, q.id));
     EXPECT_EQ(Bytes(q.frame.Framed().begin(), q.frame.Framed().end()), Cat({U16(29), WithId(expected, q.id)}))
@@ -74,15 +72,14 @@ TEST(BuildQuery, EdnsQueryIsTheDocumentedBytes) {
     edns.Client = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
     BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
 
-    const Bytes question = {0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65,
-                            0x03, 0x63, 0x6F, 0x6D, 0x00,                      // 12: QNAME
-                            0x00, 0x01, 0x00, 0x01};                           // 25: QTYPE, QCLASS
-    const Bytes header = {0x1D, 0x00, 0x01, 0x20,                              // 0: ID, RD, AD
-                          0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};     // QDCOUNT 1, ARCOUNT 1
-    const Bytes opt = {0x00, 0x00, 0x29,                                       // 29: root, TYPE OPT
-                       0x04, 0xD0,                                             // 1,232 bytes
-                       0x00, 0x00, 0x00, 0x00};                                // extended RCODE, version 0, DO clear
-    const Bytes cookie = {0x00, 0x0A, 0x00, 0x08,                              // 42: COOKIE, 8 bytes
+    const Bytes question = {0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65, 0x03, 0x63, 0x6F, 0x6D, 0x00,  // 12: QNAME
+                            0x00, 0x01, 0x00, 0x01};                        // 25: QTYPE, QCLASS
+    const Bytes header = {0x1D, 0x00, 0x01, 0x20,                           // 0: ID, RD, AD
+                          0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};  // QDCOUNT 1, ARCOUNT 1
+    const Bytes opt = {0x00, 0x00, 0x29,                                    // 29: root, TYPE OPT
+                       0x04, 0xD0,                                          // 1,232 bytes
+                       0x00, 0x00, 0x00, 0x00};                             // extended RCODE, version 0, DO clear
+    const Bytes cookie = {0x00, 0x0A, 0x00, 0x08,                           // 42: COOKIE, 8 bytes
                           0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
     EXPECT_EQ(q.frame.Length, 52);
     EXPECT_EQ(q.Sent(), Cat({header, question, opt, {0x00, 0x0C}, cookie}));

@@ -78,8 +78,9 @@ TEST(RdataText, ClassicTypes) {
         {"A", 1, Hex("c0000201"), "192.0.2.1"},
         {"NS, compressed", 2, Cat({Hex("036e7331"), Ptr(12)}), "ns1.example.com."},
         {"CNAME", 5, Name("www.example.net"), "www.example.net."},
-        {"SOA", 6, Cat({Hex("036e7331"), Ptr(12), Str("hostmaster"), Ptr(12), U32(2024010101), U32(7200), U32(3600),
-                        U32(1209600), U32(3600)}),
+        {"SOA", 6,
+         Cat({Hex("036e7331"), Ptr(12), Str("hostmaster"), Ptr(12), U32(2024010101), U32(7200), U32(3600), U32(1209600),
+              U32(3600)}),
          "ns1.example.com. hostmaster.example.com. 2024010101 7200 3600 1209600 3600"},
         {"PTR", 12, Name("host.example.com"), "host.example.com."},
         {"HINFO (RFC 1035)", 13, Cat({Str("DEC-2060"), Str("TOPS20")}), R"("DEC-2060" "TOPS20")"},
@@ -127,7 +128,8 @@ TEST(RdataText, LocationsAndTimes) {
         {"LOC south, east, sizes under a metre", 29,
          Cat({Hex("00 00 10 11"), U32(0x80000000u - 1), U32(0x80000000u + 648000000u), U32(10000000u + 12345)}),
          "0 0 0.001 S 180 0 0.000 E 123.45m 0.00m 0.01m 0.10m"},
-        {"RRSIG at the epoch", 46, Cat({U16(1), Hex("0802"), U32(0), U32(0), U32(951782400), U16(1), Name(""), Hex("00")}),
+        {"RRSIG at the epoch", 46,
+         Cat({U16(1), Hex("0802"), U32(0), U32(0), U32(951782400), U16(1), Name(""), Hex("00")}),
          "A 8 2 0 19700101000000 20000229000000 1 . AA=="},
     };
     ExpectShown(cases);
@@ -162,8 +164,7 @@ TEST(RdataText, DnssecTypes) {
         {"DS", 43, Hex("ec45 05 01 2bb183af5f22588179a53b0a98631fad1a292118"),
          "60485 5 1 2BB183AF5F22588179A53B0A98631FAD1A292118"},
         // RFC 5155 appendix A: the apex's NSEC3 and the zone's NSEC3PARAM.
-        {"NSEC3", 50,
-         Hex("01 01 000c 04aabbccdd 14174eb2409fe28bcb4887a1836f957f0a8425e27b 0007 22010000000290"),
+        {"NSEC3", 50, Hex("01 01 000c 04aabbccdd 14174eb2409fe28bcb4887a1836f957f0a8425e27b 0007 22010000000290"),
          "1 1 12 AABBCCDD 2T7B4G4VSA5SMI47K61MV5BV1A22BOJR NS SOA MX RRSIG DNSKEY NSEC3PARAM"},
         {"NSEC3, no salt, no types", 50, Hex("01 00 0000 00 01f8"), "1 0 0 - V0"},
         {"NSEC3PARAM", 51, Hex("01 00 000c 04aabbccdd"), "1 0 12 AABBCCDD"},
@@ -183,7 +184,8 @@ TEST(RdataText, DnssecTypes) {
          Hex("7848b91c 01 01 c68090d90a7aed716bc459f9340e3d7c1370d4d24b7e2fc3a1ddc0b9a87153b9a9713b3c9ae5cc27777f98b8e730"
              "044c"),
          "2018031900 1 1 C68090D90A7AED716BC459F9340E3D7C1370D4D24B7E2FC3A1DDC0B9A87153B9A9713B3C9AE5CC27777F98B8E730044C"},
-        {"RRSIG, the latest time", 46, Cat({U16(65), Hex("0d00"), U32(300), U32(0xffffffff), U32(0), U16(7), Name(""), Hex("00")}),
+        {"RRSIG, the latest time", 46,
+         Cat({U16(65), Hex("0d00"), U32(300), U32(0xffffffff), U32(0), U16(7), Name(""), Hex("00")}),
          "HTTPS 13 0 300 21060207062815 19700101000000 7 . AA=="},
     };
     ExpectShown(cases);
@@ -207,9 +209,11 @@ TEST(RdataText, ServiceBindings) {
         {"D.2 mandatory", 64,
          Cat({U16(16), kFooOrg, Hex("0000 0004 0001 0004  0001 0009 026832 0568332d3139  0004 0004 c0000201")}),
          R"(16 foo.example.org. mandatory=alpn,ipv4hint alpn="h2,h3-19" ipv4hint=192.0.2.1)"},
-        {"D.2 alpn with a comma and a backslash", 64, Cat({U16(16), kFooOrg, Hex("0001 000c 08665c6f6f2c626172 026832")}),
+        {"D.2 alpn with a comma and a backslash", 64,
+         Cat({U16(16), kFooOrg, Hex("0001 000c 08665c6f6f2c626172 026832")}),
          R"(16 foo.example.org. alpn="f\\\\oo\\,bar,h2")"},
-        {"HTTPS", 65, Hex("0001 00 0001 0006 026832026833 0004 0004 c0000201"), R"(1 . alpn="h2,h3" ipv4hint=192.0.2.1)"},
+        {"HTTPS", 65, Hex("0001 00 0001 0006 026832026833 0004 0004 c0000201"),
+         R"(1 . alpn="h2,h3" ipv4hint=192.0.2.1)"},
         {"every other key", 65,
          Hex("0001 00 0001 0003 026832 0002 0000 0004 0008 c0000201c0000202 0005 0003 000102 0007 0010 2f646e732d7175657279"
              "7b3f646e737d ffff 0000"),
@@ -282,8 +286,7 @@ TEST(RdataText, Names) {
     test::Message m = test::ExampleReply();
     // A CNAME whose target has every kind of escape, then a PTR whose target
     // points into that RDATA, behind its first label.
-    const std::size_t first =
-        m.Rr(test::kQnamePtr, 5, Cat({Hex("06 612e625c20ff"), Hex("01 28"), test::kQnamePtr}));
+    const std::size_t first = m.Rr(test::kQnamePtr, 5, Cat({Hex("06 612e625c20ff"), Hex("01 28"), test::kQnamePtr}));
     const std::size_t second = m.Rr(test::kQnamePtr, 12, Cat({Hex("03 777777"), Ptr(first + 7)}));
     const std::size_t root = m.Rr(test::kQnamePtr, 39, Name(""));
     const std::size_t loop = m.Rr(test::kQnamePtr, 2, Ptr(m.bytes.size() + 12));

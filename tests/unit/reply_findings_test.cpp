@@ -72,9 +72,7 @@ const Bytes kDb8_1 = V6({0x20, 0x01, 0x0d, 0xb8}, 1);  // 2001:db8::1
 const Bytes kFd53 = V6({0xfd, 0x00, 0, 0x53}, 0x11);   // fd00:53::11
 
 // The reply to the query of `type` for example.com, up to its question.
-Message ReplyTo(std::uint16_t type) {
-    return {Cat({Header(0x1234, 0x8180), Question("example.com", type)})};
-}
+Message ReplyTo(std::uint16_t type) { return {Cat({Header(0x1234, 0x8180), Question("example.com", type)})}; }
 
 struct Case {
     const char* what;
@@ -89,7 +87,9 @@ TEST(ReplyFindings, Table) {
         Message r = ReplyTo(kTypeAAAA);
         r.Rr(kQnamePtr, kTypeAAAA, kDb8_1, 300);
         r.Rr(Name("EXAMPLE.com"), kTypeAAAA, kFd53, 60);  // the asked name in other letters
-        cases.push_back({"AAAA of the asked name, in the server's order", r.bytes, kTypeAAAA,
+        cases.push_back({"AAAA of the asked name, in the server's order",
+                         r.bytes,
+                         kTypeAAAA,
                          {"A 2001:db8::1 ttl 300", "A fd00:53::11 ttl 60"}});
     }
     {
@@ -97,17 +97,16 @@ TEST(ReplyFindings, Table) {
         r.Rr(kQnamePtr, kTypeCNAME, Name("www.example.net"));
         r.Rr(Name("www.example.net"), kTypeAAAA, kDb8_1);
         r.Rr(Name("other.example.net"), kTypeAAAA, kFd53);  // another name: passed over
-        r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});              // not asked for here
-        cases.push_back({"AAAA of an alias; the alias itself is not found again", r.bytes,
-                         kTypeAAAA, {"A 2001:db8::1 ttl 3600"}});
+        r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});            // not asked for here
+        cases.push_back(
+            {"AAAA of an alias; the alias itself is not found again", r.bytes, kTypeAAAA, {"A 2001:db8::1 ttl 3600"}});
     }
     {
         Message r = ReplyTo(kTypeAAAA);
         r.Rr(kQnamePtr, kTypeAAAA, Bytes(kDb8_1.begin(), kDb8_1.end() - 1));  // 15 bytes
-        r.Rr(kQnamePtr, kTypeAAAA, Cat({kDb8_1, {0}}));                          // 17 bytes
+        r.Rr(kQnamePtr, kTypeAAAA, Cat({kDb8_1, {0}}));                       // 17 bytes
         r.Rr(kQnamePtr, kTypeAAAA, kFd53);
-        cases.push_back({"AAAA with RDLENGTH 15 or 17 is passed over", r.bytes, kTypeAAAA,
-                         {"A fd00:53::11 ttl 3600"}});
+        cases.push_back({"AAAA with RDLENGTH 15 or 17 is passed over", r.bytes, kTypeAAAA, {"A fd00:53::11 ttl 3600"}});
     }
     {
         Message r = ReplyTo(kTypeAAAA);
@@ -115,8 +114,7 @@ TEST(ReplyFindings, Table) {
         r.Rr(kQnamePtr, kTypeMX, Mx(10, Name("mail.example.com")));
         r.Rr(kQnamePtr, kTypeSOA, Soa(Name("ns1.example.com"), Name("admin.example.com")));
         r.Rr(kQnamePtr, kTypeAAAA, kDb8_1, 0x80000000u);  // top bit set: counts as 0
-        cases.push_back({"the AAAA reply: NS, MX and SOA passed over", r.bytes, kTypeAAAA,
-                         {"A 2001:db8::1 ttl 0"}});
+        cases.push_back({"the AAAA reply: NS, MX and SOA passed over", r.bytes, kTypeAAAA, {"A 2001:db8::1 ttl 0"}});
     }
     {
         Message r = ReplyTo(kTypeA);
@@ -124,21 +122,22 @@ TEST(ReplyFindings, Table) {
         r.Rr(kQnamePtr, kTypeNS, Name("ns1.example.com"));
         r.Rr(kQnamePtr, kTypeNS, Name("ns2.example.com"));
         r.Rr(kQnamePtr, kTypeNS, Name("ns3.example.com"));
-        r.Rr(Name("ns1.example.com"), kTypeAAAA, kFd53);           // IPv6 before IPv4:
-        r.Rr(Name("ns1.example.com"), kTypeA, {127, 53, 0, 11});   // still shown IPv4 first
-        r.Rr(Name("ns1.example.com"), kTypeAAAA, kDb8_1);          // a second: passed over
+        r.Rr(Name("ns1.example.com"), kTypeAAAA, kFd53);          // IPv6 before IPv4:
+        r.Rr(Name("ns1.example.com"), kTypeA, {127, 53, 0, 11});  // still shown IPv4 first
+        r.Rr(Name("ns1.example.com"), kTypeAAAA, kDb8_1);         // a second: passed over
         r.Rr(Name("ns2.example.com"), kTypeAAAA, kDb8_1);
-        cases.push_back({"glue of both families, of one, of none", r.bytes, kTypeA,
-                         {"NS ns1.example.com [127.53.0.11 fd00:53::11]",
-                          "NS ns2.example.com [2001:db8::1]", "NS ns3.example.com []"}});
+        cases.push_back({"glue of both families, of one, of none",
+                         r.bytes,
+                         kTypeA,
+                         {"NS ns1.example.com [127.53.0.11 fd00:53::11]", "NS ns2.example.com [2001:db8::1]",
+                          "NS ns3.example.com []"}});
     }
     {
         Message r = ReplyTo(kTypeA);
         r.Rr(Name("ns1.example.com"), kTypeAAAA, kFd53);  // before its NS record
         r.Rr(Name("ns1.example.com"), kTypeA, {127, 53, 0, 11});
         r.Rr(kQnamePtr, kTypeNS, Name("ns1.example.com"));
-        cases.push_back({"glue before its NS record is not the server's", r.bytes, kTypeA,
-                         {"NS ns1.example.com []"}});
+        cases.push_back({"glue before its NS record is not the server's", r.bytes, kTypeA, {"NS ns1.example.com []"}});
     }
     {
         Message r = ReplyTo(kTypeA);
@@ -163,30 +162,26 @@ TEST(ReplyFindings, Table) {
         Message r = {Cat({Header(0x1234, 0x8180), Question("", kTypeMX)})};
         r.Rr(Name(""), 41, {});
         r.Rr(Name(""), kTypeSOA, Soa(Name("a.root-servers.example"), Name("nstld.example")));
-        cases.push_back({"root-owned records read by the counts", r.bytes, kTypeMX,
-                         {"MBOX nstld@example"}});
+        cases.push_back({"root-owned records read by the counts", r.bytes, kTypeMX, {"MBOX nstld@example"}});
     }
     {
         Message r = ReplyTo(kTypeA);
         r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});
         r.Raw(Record(kQnamePtr, kTypeA, {192, 0, 2, 2}));  // behind the counted records
-        cases.push_back({"bytes behind the counted records are not read", r.bytes, kTypeA,
-                         {"A 192.0.2.1 ttl 3600"}});
+        cases.push_back({"bytes behind the counted records are not read", r.bytes, kTypeA, {"A 192.0.2.1 ttl 3600"}});
     }
     {
         Message r = ReplyTo(kTypeA);
         r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});
         r.bytes[7] = 3;  // three counted, one there
-        cases.push_back({"counts beyond the received bytes end the walk", r.bytes, kTypeA,
-                         {"A 192.0.2.1 ttl 3600"}});
+        cases.push_back({"counts beyond the received bytes end the walk", r.bytes, kTypeA, {"A 192.0.2.1 ttl 3600"}});
     }
     {
         // Two questions counted: the records stand behind both.
-        Message r = {Cat({Header(0x1234, 0x8180, 2), Question("example.com", kTypeA),
-                          Question("other.example", kTypeA)})};
+        Message r = {
+            Cat({Header(0x1234, 0x8180, 2), Question("example.com", kTypeA), Question("other.example", kTypeA)})};
         r.Rr(kQnamePtr, kTypeA, {192, 0, 2, 1});
-        cases.push_back({"every counted question stepped over", r.bytes, kTypeA,
-                         {"A 192.0.2.1 ttl 3600"}});
+        cases.push_back({"every counted question stepped over", r.bytes, kTypeA, {"A 192.0.2.1 ttl 3600"}});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,8 +203,10 @@ TEST(ReplyFindings, ReverseLookupTable) {
         r.Rr(kQnamePtr, kTypePTR, Name("one.example.com"), 60);
         r.Rr(Name("1.2.0.192.IN-ADDR.arpa"), kTypePTR, Name("two.example.com"), 0x80000000u);
         r.Rr(Name("2.2.0.192.in-addr.arpa"), kTypePTR, Name("other.example.com"));  // another address
-        cases.push_back({"two host names, in the server's order; another address's passed over", r.bytes,
-                         kTypePTR, {"PTR one.example.com ttl 60", "PTR two.example.com ttl 0"}});
+        cases.push_back({"two host names, in the server's order; another address's passed over",
+                         r.bytes,
+                         kTypePTR,
+                         {"PTR one.example.com ttl 60", "PTR two.example.com ttl 0"}});
     }
     {
         Message r = replyTo();
@@ -219,11 +216,12 @@ TEST(ReplyFindings, ReverseLookupTable) {
         r.Rr(Name("ns1.example.com"), kTypeA, {127, 53, 0, 11});
         r.Rr(Name("ns1.example.com"), kTypeAAAA, kFd53);
         r.Rr(Name("0-63.2.0.192.in-addr.arpa"), kTypeSOA, Soa(Name("ns1.example.com"), Name("admin.example.com")));
-        cases.push_back({"classless delegation: the alias's host name, its servers and mailbox", r.bytes,
+        cases.push_back({"classless delegation: the alias's host name, its servers and mailbox",
+                         r.bytes,
                          kTypePTR,
                          // A server waits for its addresses until the walk ends.
-                         {"CNAME 1.0-63.2.0.192.in-addr.arpa", "PTR host.example.com ttl 300",
-                          "MBOX admin@example.com", "NS ns1.example.com [127.53.0.11 fd00:53::11]"}});
+                         {"CNAME 1.0-63.2.0.192.in-addr.arpa", "PTR host.example.com ttl 300", "MBOX admin@example.com",
+                          "NS ns1.example.com [127.53.0.11 fd00:53::11]"}});
     }
     {
         Message r = replyTo();
@@ -232,7 +230,9 @@ TEST(ReplyFindings, ReverseLookupTable) {
         r.Rr(kQnamePtr, kTypeMX, Mx(10, Name("mail.example.com")));
         r.Rr(kQnamePtr, kTypePTR, Cat({Label(3, 'h'), {0xC0}}));  // a pointer cut short
         r.Rr(kQnamePtr, kTypePTR, Name("host.example.com"));
-        cases.push_back({"addresses, exchangers and an unsound target passed over", r.bytes, kTypePTR,
+        cases.push_back({"addresses, exchangers and an unsound target passed over",
+                         r.bytes,
+                         kTypePTR,
                          {"PTR host.example.com ttl 3600"}});
     }
     {

@@ -61,8 +61,7 @@ struct Reading {
 
     // Reads the first `length` bytes of `reply` as received (all when npos);
     // the rest of `reply`, then bait, stands behind them in the buffer.
-    void Read(const Bytes& reply, std::uint16_t queryType = kTypeA,
-              std::size_t length = std::string::npos) {
+    void Read(const Bytes& reply, std::uint16_t queryType = kTypeA, std::size_t length = std::string::npos) {
         ASSERT_LE(reply.size(), kMaxMessageSize);
         for (std::size_t i = 0; i < kMaxMessageSize; ++i) packet[i] = kBait[i % kBait.size()];
         std::copy(reply.begin(), reply.end(), packet.begin());
@@ -75,8 +74,11 @@ struct Reading {
     }
 
     Shown Result() const {
-        return {panel.Entries(IpAddressesList), panel.Entries(NameServersList),
-                panel.Entries(AliasNamesList), panel.Entries(MxServersList), panel.NsAdmin,
+        return {panel.Entries(IpAddressesList),
+                panel.Entries(NameServersList),
+                panel.Entries(AliasNamesList),
+                panel.Entries(MxServersList),
+                panel.NsAdmin,
                 !panel.Expires.empty()};
     }
 };
@@ -89,14 +91,14 @@ using ExpiresTest = ReaderTest;
 // the name server's address, which the owner pointer C0 39 ties to it.
 const Bytes kAReply = {
     0x12, 0x34, 0x81, 0x80, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,  // 0: header
-    0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65, 0x03, 0x63, 0x6F, 0x6D, 0x00,
-    0x00, 0x01, 0x00, 0x01,                                                  // 12: question
+    0x07, 0x65, 0x78, 0x61, 0x6D, 0x70, 0x6C, 0x65, 0x03, 0x63, 0x6F, 0x6D,
+    0x00, 0x00, 0x01, 0x00, 0x01,  // 12: question
     0xC0, 0x0C, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x0E, 0x10, 0x00, 0x04,
-    0xC0, 0x00, 0x02, 0x0A,                                                  // 29: A 192.0.2.10
+    0xC0, 0x00, 0x02, 0x0A,  // 29: A 192.0.2.10
     0xC0, 0x0C, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01, 0x51, 0x80, 0x00, 0x06,
-    0x03, 0x6E, 0x73, 0x31, 0xC0, 0x0C,                                      // 45: NS, RDATA at 57 (0x39)
+    0x03, 0x6E, 0x73, 0x31, 0xC0, 0x0C,  // 45: NS, RDATA at 57 (0x39)
     0xC0, 0x39, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x51, 0x80, 0x00, 0x04,
-    0xC6, 0x33, 0x64, 0x05,                                                  // 63: glue, TYPE at 65
+    0xC6, 0x33, 0x64, 0x05,  // 63: glue, TYPE at 65
 };
 
 TEST_F(ReaderTest, AReplyWithGlue) {
@@ -105,8 +107,7 @@ TEST_F(ReaderTest, AReplyWithGlue) {
     const std::time_t after = std::time(nullptr);
 
     EXPECT_EQ(Result(), (Shown{{"192.0.2.10"}, {"ns1.example.com (198.51.100.5)"}, {}, {}, "", true}));
-    EXPECT_TRUE(std::equal(kAReply.begin(), kAReply.end(), packet.begin()))
-        << "the reply is left as it came";
+    EXPECT_TRUE(std::equal(kAReply.begin(), kAReply.end(), packet.begin())) << "the reply is left as it came";
     // Expires is the listed address's hour, not the claimed glue's day.
     EXPECT_TRUE(ExpiresWithin(panel.Expires, before, after, 3600));
 }
@@ -167,15 +168,16 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         Message r = ExampleReply();
         r.Rr(Name("example.com"), rr::A, {192, 0, 2, 1});
         r.Rr(Name("example.com"), rr::A, {192, 0, 2, 2});
-        rows.push_back({"owners written out", r.bytes, kTypeA,
-                        {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
+        rows.push_back({"owners written out", r.bytes, kTypeA, {{"192.0.2.1", "192.0.2.2"}, {}, {}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
         r.Rr(Name(""), rr::A, {192, 0, 2, 2});
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 3});
-        rows.push_back({"a root owner is stepped over like any other", r.bytes, kTypeA,
+        rows.push_back({"a root owner is stepped over like any other",
+                        r.bytes,
+                        kTypeA,
                         {{"192.0.2.1", "192.0.2.3"}, {}, {}, {}, "", true}});
     }
     {
@@ -185,8 +187,8 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         r.Rr(kQnamePtr, 0, {192, 0, 2, 9});
         r.Rr(kQnamePtr, rr::TXT, Bytes(300, 0));  // RDLENGTH over 255, all zero
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
-        rows.push_back({"other types passed over, long RDATA honoured", r.bytes, kTypeA,
-                        {{"192.0.2.1"}, {}, {}, {}, "", true}});
+        rows.push_back(
+            {"other types passed over, long RDATA honoured", r.bytes, kTypeA, {{"192.0.2.1"}, {}, {}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
@@ -195,7 +197,9 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         EXPECT_GE(ns, 256u);
         r.Rr(Ptr(ns), rr::CNAME, Ptr(ns));
         r.Rr(Ptr(ns), rr::A, {198, 51, 100, 5});
-        rows.push_back({"pointers to 256 and beyond", r.bytes, kTypeA,
+        rows.push_back({"pointers to 256 and beyond",
+                        r.bytes,
+                        kTypeA,
                         {{}, {"nnn.example.com (198.51.100.5)"}, {"nnn.example.com"}, {}, "", false}});
     }
     {
@@ -211,37 +215,45 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         EXPECT_GE(ns, 1024u);
         r.Rr(kQnamePtr, rr::MX, Mx(5, Ptr(ns)));
         r.Rr(Ptr(ns), rr::A, {198, 51, 100, 5});
-        rows.push_back({"a message longer than 512 bytes", r.bytes, kTypeA,
-                        {addresses, {"nnn.example.com (198.51.100.5)"}, {}, {"nnn.example.com (Preference 5)"},
-                         "", true}});
+        rows.push_back(
+            {"a message longer than 512 bytes",
+             r.bytes,
+             kTypeA,
+             {addresses, {"nnn.example.com (198.51.100.5)"}, {}, {"nnn.example.com (Preference 5)"}, "", true}});
     }
     {
         Message r = ExampleReply();
         const std::size_t ns1 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
         const std::size_t ns2 = r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'b'), kQnamePtr}));
-        r.Rr(Ptr(ns1), rr::AAAA, Bytes(16, 1));           // its IPv6 address
-        r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});      // not an address, though four bytes long
+        r.Rr(Ptr(ns1), rr::AAAA, Bytes(16, 1));       // its IPv6 address
+        r.Rr(Ptr(ns1), rr::TXT, {3, 'a', 'b', 'c'});  // not an address, though four bytes long
         r.Rr(Ptr(ns2), rr::A, {198, 51, 100, 2});
         r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 1});
-        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});         // a second one: not the asked name
+        r.Rr(Ptr(ns1), rr::A, {198, 51, 100, 9});              // a second one: not the asked name
         r.Rr(Name("aaa.example.com"), rr::A, {192, 0, 2, 7});  // nor this, written out
-        rows.push_back({"name servers' addresses in any order", r.bytes, kTypeA,
-                        {{}, {"aaa.example.com (198.51.100.1, 101:101:101:101:101:101:101:101)",
-                              "bbb.example.com (198.51.100.2)"},
-                         {}, {}, "", false}});
+        rows.push_back(
+            {"name servers' addresses in any order",
+             r.bytes,
+             kTypeA,
+             {{},
+              {"aaa.example.com (198.51.100.1, 101:101:101:101:101:101:101:101)", "bbb.example.com (198.51.100.2)"},
+              {},
+              {},
+              "",
+              false}});
     }
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::NS, Cat({Label(3, 'a'), kQnamePtr}));
-        rows.push_back({"a name server without an address", r.bytes, kTypeA,
-                        {{}, {"aaa.example.com"}, {}, {}, "", false}});
+        rows.push_back(
+            {"a name server without an address", r.bytes, kTypeA, {{}, {"aaa.example.com"}, {}, {}, "", false}});
     }
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::CNAME, Name("www.example.net"));
         r.Rr(Name("www.example.net"), rr::A, {192, 0, 2, 80});
-        rows.push_back({"an alias shows its target", r.bytes, kTypeA,
-                        {{"192.0.2.80"}, {}, {"www.example.net"}, {}, "", true}});
+        rows.push_back(
+            {"an alias shows its target", r.bytes, kTypeA, {{"192.0.2.80"}, {}, {"www.example.net"}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
@@ -252,16 +264,18 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         r.Rr(kQnamePtr, rr::MX, Mx(65535, Name("mx.example.com")));
         r.Rr(kQnamePtr, rr::MX, Mx(0, Name("")));
         r.Rr(kQnamePtr, rr::SOA, Soa(Name("ns.example.com"), Name("admin.example.com")));
-        rows.push_back({"the MX reply shows only exchangers and the mailbox", r.bytes, kTypeMX,
-                        {{}, {}, {}, {"mx.example.com (Preference 65535)", " (Preference 0)"},
-                         "admin@example.com", false}});
+        rows.push_back(
+            {"the MX reply shows only exchangers and the mailbox",
+             r.bytes,
+             kTypeMX,
+             {{}, {}, {}, {"mx.example.com (Preference 65535)", " (Preference 0)"}, "admin@example.com", false}});
     }
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::SOA, Soa(Name("ns.example.com"), Name("first.example.com")));
         r.Rr(kQnamePtr, rr::SOA, 0, {});
-        rows.push_back({"SOA with RDLENGTH 0 leaves the mailbox", r.bytes, kTypeA,
-                        {{}, {}, {}, {}, "first@example.com", false}});
+        rows.push_back(
+            {"SOA with RDLENGTH 0 leaves the mailbox", r.bytes, kTypeA, {{}, {}, {}, {}, "first@example.com", false}});
     }
     {
         Message r = ExampleReply();
@@ -276,16 +290,20 @@ TEST(ReplyReader, RecordsAsTheyCome) {
     }
     {
         Message r = ExampleReply();
-        r.Rr(kQnamePtr, rr::SOA, Soa(kQnamePtr, Cat({{8}, {'j', 'o', 'h', 'n', '.', 'd', 'o', 'e'},
-                                           {4, 'e', '.', 'x', '\\'}, kQnamePtr})));
-        rows.push_back({"a dot in the mailbox's local part stays plain", r.bytes, kTypeA,
+        r.Rr(kQnamePtr, rr::SOA,
+             Soa(kQnamePtr, Cat({{8}, {'j', 'o', 'h', 'n', '.', 'd', 'o', 'e'}, {4, 'e', '.', 'x', '\\'}, kQnamePtr})));
+        rows.push_back({"a dot in the mailbox's local part stays plain",
+                        r.bytes,
+                        kTypeA,
                         {{}, {}, {}, {}, "john.doe@e\\.x\\\\.example.com", false}});
     }
     {
         Message r = ExampleReply();
-        r.Rr(kQnamePtr, rr::CNAME, Cat({{4, 'a', '.', 'b', '\\'}, {3, ' ', 0x00, 0xFF},
-                                 {4, '!', '~', 0x7F, 0x20}, {2, '\r', '\n'}, {0}}));
-        rows.push_back({"label bytes in their escaped form", r.bytes, kTypeA,
+        r.Rr(kQnamePtr, rr::CNAME,
+             Cat({{4, 'a', '.', 'b', '\\'}, {3, ' ', 0x00, 0xFF}, {4, '!', '~', 0x7F, 0x20}, {2, '\r', '\n'}, {0}}));
+        rows.push_back({"label bytes in their escaped form",
+                        r.bytes,
+                        kTypeA,
                         {{}, {}, {"a\\.b\\\\.\\032\\000\\255.!~\\127\\032.\\013\\010"}, {}, "", false}});
     }
     {
@@ -293,7 +311,9 @@ TEST(ReplyReader, RecordsAsTheyCome) {
         r.Rr(kQnamePtr, rr::CNAME, Cat({{2, 0x00, 0xC0}, kQnamePtr}));
         r.Rr(Cat({{2, 0x00, 0xC0}, kQnamePtr}), rr::A, {192, 0, 2, 1});
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 2});
-        rows.push_back({"owner label bytes 00 and C0 are label bytes", r.bytes, kTypeA,
+        rows.push_back({"owner label bytes 00 and C0 are label bytes",
+                        r.bytes,
+                        kTypeA,
                         {{"192.0.2.1", "192.0.2.2"}, {}, {"\\000\\192.example.com"}, {}, "", true}});
     }
     RunRows(rows);
@@ -310,14 +330,18 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Name("EXAMPLE.Com"), rr::A, {192, 0, 2, 1});
         r.Rr(kQnamePtr, rr::NS, ns1);
         r.Rr(Name("NnN.eXample.COM"), rr::A, {198, 51, 100, 1});
-        rows.push_back({"owners in another letter case", r.bytes, kTypeA,
+        rows.push_back({"owners in another letter case",
+                        r.bytes,
+                        kTypeA,
                         {{"192.0.2.1"}, {"nnn.example.com (198.51.100.1)"}, {}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
         r.Rr(kQnamePtr, rr::NS, ns1);
         r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 1}, 0x7FFFFFFF);
-        rows.push_back({"a name server's owner written out in full", r.bytes, kTypeA,
+        rows.push_back({"a name server's owner written out in full",
+                        r.bytes,
+                        kTypeA,
                         {{}, {"nnn.example.com (198.51.100.1)"}, {}, {}, "", false}});
     }
     {
@@ -328,9 +352,10 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(kQnamePtr, rr::NS, Ptr(exchange));
         r.Rr(Ptr(exchange), rr::A, {198, 51, 100, 1});
         r.Rr(Cat({Label(3, 'n'), Ptr(exchange + 4)}), rr::A, {198, 51, 100, 2});
-        rows.push_back({"owners pointing at an earlier copy of the name", r.bytes, kTypeA,
-                        {{}, {"nnn.example.com (198.51.100.1)"}, {}, {"nnn.example.com (Preference 10)"}, "",
-                         false}});
+        rows.push_back({"owners pointing at an earlier copy of the name",
+                        r.bytes,
+                        kTypeA,
+                        {{}, {"nnn.example.com (198.51.100.1)"}, {}, {"nnn.example.com (Preference 10)"}, "", false}});
     }
     {
         Message r = ExampleReply();
@@ -339,8 +364,8 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Name("www.example.com"), rr::A, {203, 0, 113, 2});
         r.Rr(Name("com"), rr::A, {203, 0, 113, 3});
         r.Rr(Name("example.com.example.com"), rr::A, {203, 0, 113, 4});
-        rows.push_back({"addresses of unrelated names are passed over", r.bytes, kTypeA,
-                        {{"192.0.2.1"}, {}, {}, {}, "", true}});
+        rows.push_back(
+            {"addresses of unrelated names are passed over", r.bytes, kTypeA, {{"192.0.2.1"}, {}, {}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
@@ -350,9 +375,10 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Name("WEB.example.net"), rr::A, {192, 0, 2, 80});
         r.Rr(Ptr(www), rr::A, {192, 0, 2, 81});
         r.Rr(Name("example.net"), rr::A, {203, 0, 113, 2});
-        rows.push_back({"a CNAME chain", r.bytes, kTypeA,
-                        {{"192.0.2.80", "192.0.2.81"}, {}, {"www.example.com", "web.example.net"}, {}, "",
-                         true}});
+        rows.push_back({"a CNAME chain",
+                        r.bytes,
+                        kTypeA,
+                        {{"192.0.2.80", "192.0.2.81"}, {}, {"www.example.com", "web.example.net"}, {}, "", true}});
     }
     {
         Message r = ExampleReply();
@@ -364,11 +390,15 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 1});
         r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 2});
         r.Rr(Name("nnn.example.com"), rr::A, {198, 51, 100, 3});  // no server waits for it
-        rows.push_back({"each server takes the first address not taken before", r.bytes, kTypeA,
+        rows.push_back({"each server takes the first address not taken before",
+                        r.bytes,
+                        kTypeA,
                         {{"192.0.2.1"},
-                         {"nnn.example.com (198.51.100.1)", "nnn.EXAMPLE.com (198.51.100.2)",
-                          "other.example.net"},
-                         {}, {}, "", true}});
+                         {"nnn.example.com (198.51.100.1)", "nnn.EXAMPLE.com (198.51.100.2)", "other.example.net"},
+                         {},
+                         {},
+                         "",
+                         true}});
     }
     {
         // A server named like the asked name takes the later address as its own.
@@ -376,7 +406,9 @@ TEST(ReplyReader, AddressesUnderTheNameTheyBelongTo) {
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
         r.Rr(kQnamePtr, rr::NS, kQnamePtr);
         r.Rr(kQnamePtr, rr::A, {192, 0, 2, 1});
-        rows.push_back({"the asked name as its own name server", r.bytes, kTypeA,
+        rows.push_back({"the asked name as its own name server",
+                        r.bytes,
+                        kTypeA,
                         {{"192.0.2.1"}, {"example.com (192.0.2.1)"}, {}, {}, "", true}});
     }
     RunRows(rows);
@@ -597,8 +629,7 @@ TEST(ReplyReader, MalformedRepliesEndCleanly) {
         const std::string x63(63, 'x');
         const std::string name193 = x63 + "." + x63 + "." + x63;
         add("a 256-octet name through a pointer", r,
-            {{}, {}, {name193, std::string(61, 'z') + "." + name193},
-             {"example.com (Preference 1)"}, "", false});
+            {{}, {}, {name193, std::string(61, 'z') + "." + name193}, {"example.com (Preference 1)"}, "", false});
     }
     {
         Message r = ExampleReply();
@@ -704,8 +735,7 @@ TEST_F(ExpiresTest, NowPlusTtlInLocalTime) {
         std::uint32_t ttl;
         std::int64_t effective;
     } rows[] = {
-        {3600, 3600}, {0, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000, 0}, {0xFFFFFFFF, 0},
-        {toFifth, toFifth},
+        {3600, 3600}, {0, 0}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000, 0}, {0xFFFFFFFF, 0}, {toFifth, toFifth},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.ttl);

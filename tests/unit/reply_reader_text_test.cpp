@@ -38,10 +38,8 @@ TEST(ReplyReaderText, NumbersAtTheEdgesOfTheirWidth) {
     }
     TextPanel panel;
     Read(panel, m);
-    EXPECT_EQ(panel.Entries(IpAddressesList),
-              (std::vector<std::string>{"0.9.10.99", "100.199.200.255"}));
-    EXPECT_EQ(panel.Entries(NameServersList),
-              (std::vector<std::string>{"x.example.com (255.10.9.0)"}));
+    EXPECT_EQ(panel.Entries(IpAddressesList), (std::vector<std::string>{"0.9.10.99", "100.199.200.255"}));
+    EXPECT_EQ(panel.Entries(NameServersList), (std::vector<std::string>{"x.example.com (255.10.9.0)"}));
     std::vector<std::string> exchangers;
     for (const char* p : {"0", "9", "10", "99", "100", "255", "256", "9999", "10000", "65535"}) {
         exchangers.push_back(std::string("x.example.com (Preference ") + p + ")");

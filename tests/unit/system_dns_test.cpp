@@ -51,7 +51,8 @@ TEST(ReadSystemNameServer, FirstNameserverLineOfTheFile) {
 
     std::array<char, 8> small;
     small.fill('x');
-    EXPECT_EQ(ReadSystemNameServer(small.data(), small.size(), "/nonexistent/resolv.conf"), NameServerRead::Unavailable);
+    EXPECT_EQ(ReadSystemNameServer(small.data(), small.size(), "/nonexistent/resolv.conf"),
+              NameServerRead::Unavailable);
     EXPECT_EQ(small[0], '\0');
 }
 

@@ -21,8 +21,7 @@ TEST(TextPanel, ListsHoldOneEntryPerLine) {
     panel.AppendEntry(IpAddressesList, "192.0.2.1");
 
     EXPECT_EQ(panel.NameServers, "ns1.example.com (198.51.100.5)\r\nns2.example.com\r\n");
-    EXPECT_EQ(panel.Entries(NameServersList),
-              (Entries{"ns1.example.com (198.51.100.5)", "ns2.example.com", ""}));
+    EXPECT_EQ(panel.Entries(NameServersList), (Entries{"ns1.example.com (198.51.100.5)", "ns2.example.com", ""}));
     EXPECT_EQ(panel.IpAddresses, "192.0.2.1");
     EXPECT_EQ(panel.MxServers, "");
 }

@@ -23,10 +23,10 @@ constexpr const char* kOsIdentifier = "Windows%20NT%206.1";
 
 // What the server does once it has read the request.
 enum class Behaviour {
-    Reply,           // send the scripted reply, then close
-    CloseAtOnce,     // close without a byte
-    ReplyThenHold,   // send the scripted reply, then neither send nor close
-    Trickle,         // send the scripted reply one byte every kTrickleInterval
+    Reply,          // send the scripted reply, then close
+    CloseAtOnce,    // close without a byte
+    ReplyThenHold,  // send the scripted reply, then neither send nor close
+    Trickle,        // send the scripted reply one byte every kTrickleInterval
 };
 
 constexpr auto kTrickleInterval = std::chrono::milliseconds(20);
@@ -34,15 +34,13 @@ constexpr auto kTrickleInterval = std::chrono::milliseconds(20);
 // Listens on an ephemeral port of 127.0.0.1 and serves one connection.
 class VendorTestServer {
 public:
-    VendorTestServer(std::string reply, Behaviour behaviour)
-        : reply_(std::move(reply)), behaviour_(behaviour) {
+    VendorTestServer(std::string reply, Behaviour behaviour) : reply_(std::move(reply)), behaviour_(behaviour) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof sa;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
-            listen(listener_, 1) != 0 ||
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(listener_, 1) != 0 ||
             getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
             ADD_FAILURE() << "test server cannot listen";
             return;
@@ -81,8 +79,7 @@ private:
         if (behaviour_ == Behaviour::Trickle) {
             // Until the client closes (or says anything): then it has given up.
             for (char c : reply_) {
-                if (send(s, &c, 1, MSG_NOSIGNAL) != 1 ||
-                    Readable(s, static_cast<int>(kTrickleInterval.count()))) {
+                if (send(s, &c, 1, MSG_NOSIGNAL) != 1 || Readable(s, static_cast<int>(kTrickleInterval.count()))) {
                     break;
                 }
             }
@@ -144,9 +141,7 @@ RecordingPanel RunCheck(std::uint16_t port, bool yes = true,
     return panel;
 }
 
-std::string Reply(const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body;
-}
+std::string Reply(const std::string& body) { return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n" + body; }
 
 TEST(CheckForUpdate, ScriptedReplies) {
     const std::string longLink = "http://dl.querka.example/" + std::string(1200, 'a');
@@ -158,42 +153,28 @@ TEST(CheckForUpdate, ScriptedReplies) {
         std::string opened;  // the URL that Yes opens; empty for none
     };
     const Case cases[] = {
-        {"true with a link", Reply("<new>true</new><link>" + std::string(kLink) + "</link>"),
-         Outcome::Update, kLink},
-        {"TRUE", Reply("<new>TRUE</new><link>" + std::string(kLink) + "</link>"), Outcome::Update,
-         kLink},
-        {"True", Reply("<new>True</new><link>" + std::string(kLink) + "</link>"), Outcome::Update,
-         kLink},
-        {"link before new", Reply("<link>" + std::string(kLink) + "</link><new>true</new>"),
-         Outcome::Update, kLink},
+        {"true with a link", Reply("<new>true</new><link>" + std::string(kLink) + "</link>"), Outcome::Update, kLink},
+        {"TRUE", Reply("<new>TRUE</new><link>" + std::string(kLink) + "</link>"), Outcome::Update, kLink},
+        {"True", Reply("<new>True</new><link>" + std::string(kLink) + "</link>"), Outcome::Update, kLink},
+        {"link before new", Reply("<link>" + std::string(kLink) + "</link><new>true</new>"), Outcome::Update, kLink},
         {"bare tags, no header", "<new>true</new><link>https://a.example/</link>", Outcome::Update,
          "https://a.example/"},
-        {"link containing the word link",
-         Reply("<new>true</new><link>http://dl.querka.example/a/linkpage</link>"),
+        {"link containing the word link", Reply("<new>true</new><link>http://dl.querka.example/a/linkpage</link>"),
          Outcome::Update, "http://dl.querka.example/"},
-        {"link longer than the tag buffer", Reply("<new>true</new><link>" + longLink + "</link>"),
-         Outcome::Update, longLink.substr(0, 1023)},
-        {"false", Reply("<new>false</new><link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
-        {"empty new", Reply("<new></new><link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
-        {"leading part t", Reply("<new>t</new><link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
-        {"true and a blank", Reply("<new>true </new><link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
-        {"truer", Reply("<new>truer</new><link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
+        {"link longer than the tag buffer", Reply("<new>true</new><link>" + longLink + "</link>"), Outcome::Update,
+         longLink.substr(0, 1023)},
+        {"false", Reply("<new>false</new><link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
+        {"empty new", Reply("<new></new><link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
+        {"leading part t", Reply("<new>t</new><link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
+        {"true and a blank", Reply("<new>true </new><link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
+        {"truer", Reply("<new>truer</new><link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
         {"no link", Reply("<new>true</new>"), Outcome::NoUpdate, ""},
         {"link past the first 4096 bytes",
-         Reply("<new>true</new>" + padding + "<link>" + std::string(kLink) + "</link>"),
-         Outcome::NoUpdate, ""},
-        {"file link", Reply("<new>true</new><link>file:///C:/Windows/System32/calc.exe</link>"),
-         Outcome::NoUpdate, ""},
+         Reply("<new>true</new>" + padding + "<link>" + std::string(kLink) + "</link>"), Outcome::NoUpdate, ""},
+        {"file link", Reply("<new>true</new><link>file:///C:/Windows/System32/calc.exe</link>"), Outcome::NoUpdate, ""},
         {"program link", Reply("<new>true</new><link>calc.exe</link>"), Outcome::NoUpdate, ""},
-        {"link with a blank", Reply("<new>true</new><link>http://a.example/ -x</link>"),
-         Outcome::NoUpdate, ""},
-        {"tags in capitals", Reply("<NEW>true</NEW><LINK>" + std::string(kLink) + "</LINK>"),
-         Outcome::Error, ""},
+        {"link with a blank", Reply("<new>true</new><link>http://a.example/ -x</link>"), Outcome::NoUpdate, ""},
+        {"tags in capitals", Reply("<NEW>true</NEW><LINK>" + std::string(kLink) + "</LINK>"), Outcome::Error, ""},
         {"error page", "HTTP/1.0 404 Not Found\r\n\r\n<html>Not Found</html>", Outcome::Error, ""},
         {"ends right after <new>", Reply("<new>"), Outcome::Error, ""},
         {"ends in the closing tag", Reply("<new>true</new"), Outcome::Error, ""},
@@ -212,15 +193,12 @@ TEST(CheckForUpdate, ScriptedReplies) {
 }
 
 TEST(CheckForUpdate, SendsTheRequestAndShowsTheExactBoxes) {
-    VendorTestServer server(Reply("<new>true</new><link>" + std::string(kLink) + "</link>"),
-                            Behaviour::Reply);
+    VendorTestServer server(Reply("<new>true</new><link>" + std::string(kLink) + "</link>"), Behaviour::Reply);
     auto ui = RunCheck(server.Port(), /*yes=*/false);
-    EXPECT_EQ(server.Request(),
-              "GET http://127.0.0.1/updates.php?ProgramName=Querka&MyVersion=" QUERKA_VERSION
-              "&OSVersion=Windows%20NT%206.1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(server.Request(), "GET http://127.0.0.1/updates.php?ProgramName=Querka&MyVersion=" QUERKA_VERSION
+                                "&OSVersion=Windows%20NT%206.1 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].text,
-              "An update is available! Would you like to go to the download page now?");
+    EXPECT_EQ(ui.boxes[0].text, "An update is available! Would you like to go to the download page now?");
     EXPECT_EQ(ui.boxes[0].kind, querka::UpdateBox::Offer);
     EXPECT_TRUE(ui.urls.empty()) << "No opens nothing";
 
@@ -259,8 +237,7 @@ TEST(CheckForUpdate, ASlowServerEndsAtTheLimit) {
         // Each byte comes well within the limit, the whole reply long after it.
         {"trickles its answer", update, Behaviour::Trickle, Outcome::Error},
         // Read to its end, it would take some 7 s.
-        {"trickles a tag in time", "<new>false</new>" + std::string(300, ' '), Behaviour::Trickle,
-         Outcome::NoUpdate},
+        {"trickles a tag in time", "<new>false</new>" + std::string(300, ' '), Behaviour::Trickle, Outcome::NoUpdate},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
