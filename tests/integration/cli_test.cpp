@@ -163,6 +163,13 @@ std::string NoResults(const std::string& status) {
 
 using Json = nlohmann::json;
 
+// A query's object in the document when its one datagram was answered with
+// NOERROR, its time masked.
+Json Answered(const char* type, bool edns, bool ad = false) {
+    return {{"type", type}, {"outcome", "reply"}, {"rcode", "NOERROR"}, {"ms", "<ms>"},
+            {"sends", 1},   {"tcp", false},       {"edns", edns},       {"ad", ad}};
+}
+
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
@@ -315,14 +322,7 @@ TEST(QuerkaCli, SilentServerWaitsBlocked) {
                           {"tcp", false},
                           {"edns", false},
                           {"ad", false}},
-                         {{"type", "AAAA"},
-                          {"outcome", "reply"},
-                          {"rcode", "NOERROR"},
-                          {"ms", "<ms>"},
-                          {"sends", 1},
-                          {"tcp", false},
-                          {"edns", false},
-                          {"ad", false}}}}});
+                         Answered("AAAA", false)}}});
     // At the deadline, with room for a sanitizer build on a busy machine; a
     // deadline counted from the last send would end at 35 s.
     EXPECT_GE(doc.value("elapsed_ms", 0), 20000);
@@ -725,23 +725,7 @@ TEST(QuerkaCliTypes, ReverseLookup) {
     const Json doc = ParseDocument(run.out);
     if (doc.is_null()) return;
     EXPECT_EQ(doc["reverse_name"], "10.2.0.192.in-addr.arpa");
-    ExpectValues(doc, {{"queries",
-                        {{{"type", "PTR"},
-                          {"outcome", "reply"},
-                          {"rcode", "NOERROR"},
-                          {"ms", "<ms>"},
-                          {"sends", 1},
-                          {"tcp", false},
-                          {"edns", true},
-                          {"ad", false}},
-                         {{"type", "NS"},
-                          {"outcome", "reply"},
-                          {"rcode", "NOERROR"},
-                          {"ms", "<ms>"},
-                          {"sends", 1},
-                          {"tcp", false},
-                          {"edns", true},
-                          {"ad", false}}}}});
+    ExpectValues(doc, {{"queries", {Answered("PTR", true), Answered("NS", true)}}});
     EXPECT_EQ(SortedRecords(doc, "answer"),
               Json::array(
                   {RecordObject("PTR", "answer", "10.2.0.192.in-addr.arpa.", "PTR", 3600, "querka.test."),
@@ -1003,31 +987,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
                            {"elapsed_ms", "<ms>"},
                            {"reverse_name", nullptr},
                            {"host_names", Json::array()},
-                           {"queries",
-                            {{{"type", "A"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", false}},
-                             {{"type", "MX"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", false}},
-                             {{"type", "AAAA"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", false}}}}})},
+                           {"queries", {Answered("A", true), Answered("MX", true), Answered("AAAA", true)}}})},
         // --json anywhere before "--"; the domain with its blanks trimmed.
         {{" querka.test\t", "--json", "fd00:53::1"},
          with(kZoneLists, {{"domain", "querka.test"}, {"server", "fd00:53::1"}})},
@@ -1064,15 +1024,7 @@ TEST(QuerkaCliJson, SaysWhatTheTextSays) {
           {"outcome", "reply"},
           {"rcode", "NOERROR"},
           {"mx_servers", Json::array()},
-          {"queries",
-           {{{"type", "PTR"},
-             {"outcome", "reply"},
-             {"rcode", "NOERROR"},
-             {"ms", "<ms>"},
-             {"sends", 1},
-             {"tcp", false},
-             {"edns", true},
-             {"ad", false}}}}}},
+          {"queries", {Answered("PTR", true)}}}},
         {{"--json", "192.0.2.99", "127.53.0.1"},
          with(kNoResults, {{"reverse_name", "99.2.0.192.in-addr.arpa"},
                            {"outcome", "error"},
@@ -1184,31 +1136,8 @@ TEST(QuerkaCliJson, EdnsAndPlainQueries) {
         const CliRun run = RunCli({"--json", "querka.test", kScriptedAddress});
         EXPECT_EQ(run.exitStatus, 0);
         const Json doc = ParseDocument(run.out);
-        ExpectValues(doc, {{"queries",
-                            {{{"type", "A"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", true}},
-                             {{"type", "MX"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", false}},
-                             {{"type", "AAAA"},
-                              {"outcome", "reply"},
-                              {"rcode", "NOERROR"},
-                              {"ms", "<ms>"},
-                              {"sends", 1},
-                              {"tcp", false},
-                              {"edns", true},
-                              {"ad", true}}}}});
+        ExpectValues(doc,
+                     {{"queries", {Answered("A", true, true), Answered("MX", true), Answered("AAAA", true, true)}}});
     }
     {
         SCOPED_TRACE("--no-edns");
