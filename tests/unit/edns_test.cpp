@@ -34,6 +34,7 @@ TEST(ReadEdns, TheOptRecordOfAReply) {
         std::size_t serverSize;
     };
     const Bytes glue = Record(Name("ns.example.com"), rr::A, {192, 0, 2, 53});
+    const Bytes opt = Opt();
     Bytes past = ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, kServer})))});
     past.resize(past.size() - 1);  // the OPT record's RDATA reaches past the end
     const Row rows[] = {
@@ -61,7 +62,7 @@ TEST(ReadEdns, TheOptRecordOfAReply) {
         {"OPT among the answers", Cat({Header(0x1234, 0x8180, 1, 1), Question("example.com", rr::A), Opt()}), true,
          true, 0, false, false, 0},
         {"OPT under another name than the root",
-         ReplyWith(0x8180, {Cat({kQnamePtr, Bytes(Opt().begin() + 1, Opt().end())})}), true, true, 0, false, false, 0},
+         ReplyWith(0x8180, {Cat({kQnamePtr, Bytes(opt.begin() + 1, opt.end())})}), true, true, 0, false, false, 0},
         {"OPT reaching past the message", past, false, false, 0, false, false, 0},
     };
     for (const Row& row : rows) {
