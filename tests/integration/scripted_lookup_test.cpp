@@ -632,7 +632,13 @@ TEST(ScriptedLookup, EdnsAndCookies) {
             }
         }
         EXPECT_NE(lookup.panel.StatusDetail.find(row.report), std::string::npos) << lookup.panel.StatusDetail;
-        const std::vector<Bytes> queries = server.Queries();
+        // The three went out back to back; a lookup that an error to A
+        // ended may be over before the server has read the last of them.
+        std::vector<Bytes> queries = server.Queries();
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             queries.size() < 3 && std::chrono::steady_clock::now() < until; queries = server.Queries()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         ASSERT_GE(queries.size(), 3u);
         // Every lookup starts with OPT, version 0, 1,232 bytes, an 8-byte
         // client cookie, the same in each query; AD and RD set.
