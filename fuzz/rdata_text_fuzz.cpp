@@ -2,9 +2,12 @@
 // Input: a reply seed's form (tests/support/reply_seed.h): the query type
 // and length (3 bytes, not used here), then the reply. The reply reader
 // hands each record it walks to AppendRdataText by its type, so every
-// decoder is reached whatever the query. What must hold: a record's text is the same
-// when the message ends right behind its RDATA (nothing past RDLENGTH is
-// read), and it is printable ASCII.
+// decoder is reached whatever the query. What must hold: the RDATA is written
+// (it lies inside the message), nothing outside the message is read (the
+// input is exactly the message, under AddressSanitizer), and the text is
+// printable ASCII. That nothing past RDLENGTH is read in place is the unit
+// tests' to show, with bait behind the RDATA: here a name in the RDATA may
+// point back to one whose labels run on past it, as decompression allows.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,13 +31,8 @@ public:
         const std::span<const std::uint8_t> message = record.Message;
         line_.clear();
         querka::AppendOwnerName(message, record.OwnerOffset, line_);
-        const std::size_t start = line_.size();
         // The reader hands on only records whose RDATA is inside.
         if (!querka::AppendRdataText(message, record.RdataOffset, record.RdataLength, record.Type, line_)) std::abort();
-        std::string cut;
-        querka::AppendRdataText(message.first(record.RdataOffset + record.RdataLength), record.RdataOffset,
-                                record.RdataLength, record.Type, cut);
-        if (line_.compare(start, std::string::npos, cut) != 0) std::abort();  // read past RDLENGTH
         if (!std::all_of(line_.begin(), line_.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) std::abort();
     }
 
