@@ -478,7 +478,7 @@ void AppendGeneric(std::string& out, std::span<const std::uint8_t> rdata) {
 
 void AppendNameText(const WireName& name, std::string& out) {
     NameText text;
-    out.append(text.data(), WriteNameText(name, false, text));
+    out.append(text.data(), WriteZoneNameText(name, text));
     out += '.';  // the root alone, or behind the last label
 }
 

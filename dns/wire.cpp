@@ -18,11 +18,16 @@ struct StepCount {
 
 bool IsPointerByte(std::uint8_t b) { return (b & 0xC0) == 0xC0; }
 
-// Appends one label byte in its shown form.
-void AppendLabelByte(NameText& text, std::size_t& out, std::uint8_t c, bool plainDot) {
-    if (c >= 0x21 && c <= 0x7E && c != '\\' && (c != '.' || plainDot)) {
+// The bytes a zone file gives a meaning of their own besides "." and "\":
+// quotes, grouping, comments, the origin and directives.
+bool IsZoneSpecial(std::uint8_t c) { return c == '"' || c == '(' || c == ')' || c == ';' || c == '@' || c == '$'; }
+
+// Appends one label byte in its shown form; in a zone file's form its
+// special bytes are escaped too.
+void AppendLabelByte(NameText& text, std::size_t& out, std::uint8_t c, bool plainDot, bool zoneFile) {
+    if (c >= 0x21 && c <= 0x7E && c != '\\' && (c != '.' || plainDot) && !(zoneFile && IsZoneSpecial(c))) {
         text[out++] = static_cast<char>(c);
-    } else if (c == '.' || c == '\\') {
+    } else if (c >= 0x21 && c <= 0x7E) {
         text[out++] = '\\';
         text[out++] = static_cast<char>(c);
     } else {
@@ -96,7 +101,9 @@ bool SameName(const WireName& a, const WireName& b) {
 
 std::uint64_t NameSteps() { return t_nameSteps; }
 
-std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
+namespace {
+
+std::size_t WriteLabels(const WireName& name, bool mailbox, bool zoneFile, NameText& text) {
     std::size_t out = 0;
     std::size_t index = 0;
     for (std::size_t at = 0; at < name.Size; at += 1 + std::size_t{name.Octets[at]}, ++index) {
@@ -105,12 +112,20 @@ std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
         }
         const bool plainDot = mailbox && index == 0;
         for (std::size_t i = at + 1; i <= at + name.Octets[at]; ++i) {
-            AppendLabelByte(text, out, name.Octets[i], plainDot);
+            AppendLabelByte(text, out, name.Octets[i], plainDot, zoneFile);
         }
     }
     text[out] = '\0';
     return out;
 }
+
+}  // namespace
+
+std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text) {
+    return WriteLabels(name, mailbox, false, text);
+}
+
+std::size_t WriteZoneNameText(const WireName& name, NameText& text) { return WriteLabels(name, false, true, text); }
 
 bool MessageCursor::ReadHeader(MessageHeader& header) {
     MessageCursor at = *this;

@@ -284,9 +284,11 @@ TEST(RdataText, GenericForm) {
 
 TEST(RdataText, Names) {
     test::Message m = test::ExampleReply();
-    // A CNAME whose target has every kind of escape, then a PTR whose target
-    // points into that RDATA, behind its first label.
-    const std::size_t first = m.Rr(test::kQnamePtr, 5, Cat({Hex("06 612e625c20ff"), Hex("01 28"), test::kQnamePtr}));
+    // A CNAME whose target has every kind of escape (a zone file's special
+    // bytes in its second label), then a PTR whose target points into that
+    // RDATA, behind its first label.
+    const std::size_t first =
+        m.Rr(test::kQnamePtr, 5, Cat({Hex("06 612e625c20ff"), Hex("06 2228293b4024"), test::kQnamePtr}));
     const std::size_t second = m.Rr(test::kQnamePtr, 12, Cat({Hex("03 777777"), Ptr(first + 7)}));
     const std::size_t root = m.Rr(test::kQnamePtr, 39, Name(""));
     const std::size_t loop = m.Rr(test::kQnamePtr, 2, Ptr(m.bytes.size() + 12));
@@ -297,8 +299,8 @@ TEST(RdataText, Names) {
         std::uint16_t type;
         const char* text;
     } rows[] = {
-        {first, 5, R"(a\.b\\\032\255.(.example.com.)"},
-        {second, 12, "www.(.example.com."},
+        {first, 5, R"(a\.b\\\032\255.\"\(\)\;\@\$.example.com.)"},
+        {second, 12, R"(www.\"\(\)\;\@\$.example.com.)"},
         {root, 39, "."},
     };
     for (const auto& row : rows) {
