@@ -1,6 +1,7 @@
 #include "cli/compare.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 #include "dns/mnemonic.h"
@@ -50,10 +51,30 @@ void CompareField(std::span<const ServerAnswers> servers, const std::string& fie
     if (difference.Groups.size() > 1) out.push_back(std::move(difference));
 }
 
+// Each query's type and its response code, or "no reply".
+Values ResponseCodes(std::span<const QueryRecord> queries) {
+    Values values;
+    for (const QueryRecord& query : queries) {
+        char type[kMnemonicTextSize];
+        char code[kMnemonicTextSize];
+        TypeText(query.Type, type, sizeof type);
+        if (IsAnswered(query)) {
+            ResponseCodeText(query.ResponseCode, code, sizeof code);
+        } else {
+            std::snprintf(code, sizeof code, "no reply");
+        }
+        values.push_back(std::string(type) + " " + code);
+    }
+    return values;
+}
+
 }  // namespace
 
 std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers, std::span<const std::uint16_t> types) {
     std::vector<Difference> out;
+    CompareField(
+        servers, "response_codes", "Response Codes", [](const ServerAnswers& s) { return ResponseCodes(s.Queries); },
+        out);
     if (!types.empty()) {
         for (const std::uint16_t type : types) {
             char name[kMnemonicTextSize];
@@ -72,13 +93,20 @@ std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers, s
         {reverse ? "host_names" : "ip_addresses", AddressListHeading(reverse), IpAddressesList},
         {"mx_servers", "MX Servers", MxServersList},
         {"alias_names", "Alias Names", AliasNamesList},
-        {"name_servers", "Name Servers", NameServersList},
     };
     for (const auto& list : lists) {
         CompareField(
             servers, list.field, list.heading, [&list](const ServerAnswers& s) { return s.Panel->Entries(list.list); },
             out);
     }
+    CompareField(
+        servers, "name_servers", "Name Servers",
+        [](const ServerAnswers& s) {
+            Values names;
+            for (const FoundResults::NameServer& server : s.Found->NameServers) names.push_back(server.Name);
+            return names;
+        },
+        out);
     CompareField(
         servers, "ns_admin", "NS Admin",
         [](const ServerAnswers& s) { return s.Panel->NsAdmin.empty() ? Values{} : Values{s.Panel->NsAdmin}; }, out);

@@ -70,7 +70,7 @@ struct JsonLookup {
     std::string_view Domain;  // the Domain text, blanks trimmed
     net::Address Server{};    // Family None: no address was had
     std::string_view Status;
-    std::string_view Outcome = "no-reply";            // "reply", "error" or "no-reply"
+    std::string_view Outcome;                         // "reply", "error" or "no-reply", as the exit status's table says
     std::optional<unsigned> ResponseCode;             // of the first query's reply (A, or PTR)
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
     std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for

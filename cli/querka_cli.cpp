@@ -1,8 +1,11 @@
-// querka-cli DOMAIN [SERVER]: one lookup, the same as the window's, printed
-// to the console. The lookup runs on the calling thread, so the program waits
-// for replies in the worker's own blocking wait and uses no CPU meanwhile.
+// querka-cli: the window's lookup, or the types the user asks, printed to the
+// console as text or as one JSON document. One server's lookup runs on the
+// calling thread; several servers are asked at once, each on a thread of its
+// own, and their answers compared. Either way the program waits for replies
+// in the worker's own blocking wait and uses no CPU meanwhile.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -29,7 +32,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]...\n"
+    "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"
     "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
     "written @SERVER; by default the system's first DNS server) for the addresses\n"
     "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
@@ -49,7 +52,8 @@ constexpr const char* kUsage =
     "  0  a reply was read\n"
     "  1  the server answered with an error (the response code on stderr),\n"
     "     or DOMAIN is empty or not a name DNS can carry\n"
-    "  2  usage: an unknown option or type, no DOMAIN or too many arguments\n"
+    "  2  usage: an unknown option or type, no DOMAIN, more than 16 types or\n"
+    "     more than 16 servers\n"
     "  3  no reply or a network failure: the server was silent, refused or\n"
     "     unreachable, its name was not found, or no server is known\n"
     "  4  several servers all replied without error, and their answers differ\n"
@@ -89,7 +93,12 @@ public:
         querka::cli::Keep(finding, now, Kept);
         querka::ShowFinding(finding, now, *this);
     }
-    void Record(const querka::RecordView& record) override { querka::cli::KeepRecord(record, Kept); }
+    // Each record's text is formed only for an output that prints it: the
+    // JSON document, or the records of the types asked.
+    bool KeepRecords = false;
+    void Record(const querka::RecordView& record) override {
+        if (KeepRecords) querka::cli::KeepRecord(record, Kept);
+    }
     void ClearResults() override {
         Kept = {};
         TextPanel::ClearResults();
@@ -292,9 +301,17 @@ void AppendDifference(std::string& out, const querka::cli::Difference& differenc
 // one block per server in the order given and what their answers say
 // together.
 int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
+    // One deadline for the whole run, the lookup's 20 s from now: a server
+    // whose name takes long to resolve has that much less for its replies.
+    const querka::TimeLimit limit = runs.front()->Options.LookupDeadline;
+    const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(limit.Seconds) +
+                       std::chrono::microseconds(limit.Microseconds);
     std::vector<querka::ThreadStart*> starts;
     starts.reserve(runs.size());
-    for (auto& run : runs) starts.push_back(run.get());
+    for (auto& run : runs) {
+        run->Options.SharedDeadline = endBy;
+        starts.push_back(run.get());
+    }
     querka::RunThreadsTogether(starts.data(), starts.size());
 
     std::vector<querka::cli::ServerAnswers> answers;
@@ -304,7 +321,7 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
         const querka::LookupOutcome outcome = run->State->Outcome;
         const bool answered =
             outcome == querka::LookupOutcome::ReplyRead || outcome == querka::LookupOutcome::ErrorAnswered;
-        answers.push_back({run->Server, answered, &run->Panel, &run->Panel.Kept});
+        answers.push_back({run->Server, answered, &run->Panel, &run->Panel.Kept, querka::PlannedQueries(*run->State)});
         allRead = allRead && run->ExitStatus() == kExitReplyRead;
         worst = std::max(worst, run->ExitStatus());
     }
@@ -433,6 +450,7 @@ int Run(int argc, char** argv) {
         run->Options.StartWorker = RunWorkerHere;
         run->Options.Types = std::span(types.data(), typeCount);
         run->Options.PlainQueries = plainQueries;
+        run->Panel.KeepRecords = json || typeCount > 0;
         if (servers.size() > 1) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();

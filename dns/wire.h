@@ -27,9 +27,6 @@ inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero
 // Messages and their transports (RFC 1035 4.1.1, 4.2; RFC 7766).
 inline constexpr std::uint16_t kDnsPort = 53;
 inline constexpr std::size_t kHeaderSize = 12;  // the fixed header of every message
-// The largest datagram a plain query may be answered with; a reply that
-// does not fit comes cut short (TC).
-inline constexpr std::size_t kDatagramSize = 512;
 // In front of a message on TCP: its length, two bytes high byte first. A
 // datagram carries the message alone.
 inline constexpr std::size_t kLengthFieldSize = 2;
@@ -84,6 +81,9 @@ std::uint64_t NameSteps();
 // part of an address: its dots stay plain and the first join is "@". The
 // root name is the empty text.
 std::size_t WriteNameText(const WireName& name, bool mailbox, NameText& text);
+// The same as a zone file writes it (RFC 1035 5.1): also "\"", "(", ")",
+// ";", "@" and "$" behind a "\", so that the text reads back as one name.
+std::size_t WriteZoneNameText(const WireName& name, NameText& text);
 
 // The fixed header of a message (RFC 1035 4.1.1), the fields the program
 // uses.

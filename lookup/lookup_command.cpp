@@ -111,6 +111,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
         PlanQueries(state, reverse ? std::span<const std::uint16_t>(kReverseQueries) : kForwardQueries);
     }
     state.LookupDeadline = options.LookupDeadline;
+    state.SharedDeadline = options.SharedDeadline;
     state.PlainQueries = options.PlainQueries;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);

@@ -1,6 +1,7 @@
 // The Lookup command: checks the input and starts the worker.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -24,6 +25,9 @@ struct LookupOptions {
     // AAAA, or PTR for an address).
     std::span<const std::uint16_t> Types;
     bool PlainQueries = false;  // queries without OPT (querka-cli --no-edns)
+    // When not zero, the lookup also ends by this point: the one deadline of
+    // several lookups run together (querka-cli with several servers).
+    std::chrono::steady_clock::time_point SharedDeadline{};
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

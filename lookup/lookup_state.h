@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -94,6 +95,9 @@ struct LookupStateRecord {
     QueryName EncodedName{};
     // Set by the Lookup command before each lookup; zero until then.
     TimeLimit LookupDeadline{0, 0};
+    // Set by the Lookup command: when not zero, the point in time by which
+    // the lookup ends in any case. The lookups of one run share it.
+    std::chrono::steady_clock::time_point SharedDeadline{};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
     // Set by the Lookup command: plain queries, without OPT, for a server
     // that needs them.

@@ -219,8 +219,9 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken) {
     const std::span<QueryRecord> queries = PlannedQueries(state);
     const Clock::time_point start = Clock::now();
-    const net::Deadline deadline = start + std::chrono::seconds(state.LookupDeadline.Seconds) +
-                                   std::chrono::microseconds(state.LookupDeadline.Microseconds);
+    net::Deadline deadline = start + std::chrono::seconds(state.LookupDeadline.Seconds) +
+                             std::chrono::microseconds(state.LookupDeadline.Microseconds);
+    if (state.SharedDeadline != net::Deadline{}) deadline = std::min(deadline, state.SharedDeadline);
     // All of them at once, back to back: the lookup takes one round trip.
     for (QueryRecord& query : queries) {
         query.Outcome = QueryOutcome::NoReply;
@@ -291,7 +292,9 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         }
         EdnsReading edns;
         ReadEdns(ReplyOf(*query), edns);
-        KeepServerCookie(state, *query, edns);
+        // Nothing of a reply with a malformed OPT record counts: not its
+        // cookie, not its AD bit, not its records.
+        if (!edns.Malformed) KeepServerCookie(state, *query, edns);
         const unsigned responseCode = ResponseCodeOf(header, edns);
         const ReplyStep step = StepOf(*query, responseCode, edns);
         if (step != ReplyStep::Take) {
@@ -314,7 +317,8 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         // it shown.
         query->ResponseCode = static_cast<std::uint16_t>(edns.Malformed ? kResponseFormatError : responseCode);
         query->ReplyEdns = edns.Opt;
-        query->Authenticated = header.AuthenticData;
+        query->Authenticated = header.AuthenticData && !edns.Malformed;
+        query->Handled = edns.Malformed;  // passed over, also when the user asked the types
         query->Outcome = query->ResponseCode == 0 ? QueryOutcome::Reply : QueryOutcome::Error;
         query->Milliseconds = MillisecondsBetween(start, Clock::now());
         lastReply = query->Milliseconds;

@@ -15,7 +15,7 @@ namespace querka {
 
 // Performs one lookup from start to end; clears state.LookupInProgress as its
 // last act. Normally run on the thread that LookupCommand starts. The queries
-// are those the Lookup command planned (state.Queries[0 .. QueryCount)).
+// are those the Lookup command planned (PlannedQueries).
 void LookupWorker(LookupStateRecord& state, ResultPanel& panel);
 
 // The server text (blanks around it ignored) as an address: a dotted quad or
@@ -41,7 +41,8 @@ enum class ExchangeEnd : std::uint8_t {
 
 // Sends each planned query on `socket` (a UDP socket connected to the
 // server, port 53), each again until it is answered, and takes each reply,
-// all until state.LookupDeadline after the first send. A reply cut short (TC)
+// all until state.LookupDeadline after the first send, or state.SharedDeadline
+// when that comes first. A reply cut short (TC)
 // is completed over TCP within the same deadline. A FORMERR, NOTIMP or
 // BADCOOKIE that says the server does not take the query's EDNS or cookie
 // sends it again at once, a rung lower or with the server's cookie (README,

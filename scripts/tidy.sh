@@ -8,9 +8,10 @@ build=build/native
 [ -f "$build/compile_commands.json" ] || { echo "tidy: build the native preset first" >&2; exit 2; }
 mapfile -t files < <(git ls-files 'dns/*.cpp' 'lookup/*.cpp' 'net/*.cpp' 'system/*.cpp' 'text/*.cpp' \
                                   'about/*.cpp' 'cli/*.cpp' | grep -v '_win\.cpp$')
-run-clang-tidy-14 -quiet -p "$build" -j "$(nproc)" "${files[@]/#/$PWD/}" >/tmp/querka-tidy.log 2>&1 || {
-  grep -E 'warning:|error:' /tmp/querka-tidy.log | sort -u
-  echo "tidy: findings above (whole log: /tmp/querka-tidy.log)" >&2
+log=$build/tidy.log
+run-clang-tidy-14 -quiet -p "$build" -j "$(nproc)" "${files[@]/#/$PWD/}" >"$log" 2>&1 || {
+  grep -E 'warning:|error:' "$log" | sort -u
+  echo "tidy: findings above (whole log: $log)" >&2
   exit 1
 }
 echo "tidy: no findings in ${#files[@]} files"

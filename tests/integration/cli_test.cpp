@@ -173,7 +173,7 @@ Json Answered(const char* type, bool edns, bool ad = false) {
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
-const std::string kUsageText = "Usage: querka-cli [--json] [-t TYPE]... DOMAIN [SERVER]...\n";
+const std::string kUsageText = "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
@@ -1170,6 +1170,19 @@ TEST(QuerkaCliJson, EdnsAndPlainQueries) {
         EXPECT_EQ(run.err, "querka-cli: the server answered BADVERS\n");
         ExpectValues(ParseDocument(run.out), {{"rcode", "BADVERS"}, {"status", "Lookup Failed"}});
     }
+    {
+        SCOPED_TRACE("-t: a reply with two OPT records is a FORMERR, and none of its records is shown");
+        const Script twoOpts = [](const Bytes& q) {
+            const Bytes reply = WithAdditional(Reply(q, {Record(kQnamePtr, rr::A, {192, 0, 2, 1})}), Opt());
+            return std::vector<Datagram>{{WithAdditional(reply, Opt())}};
+        };
+        ScriptedServer server({twoOpts});
+        ASSERT_TRUE(server.Ready());
+        const CliRun run = RunCli({"--json", "-t", "A", "querka.test", kScriptedAddress});
+        EXPECT_EQ(run.exitStatus, 1);
+        const Json doc = ParseDocument(run.out);
+        ExpectValues(doc, {{"rcode", "FORMERR"}, {"records", Json::array()}});
+    }
 }
 
 // No lookup runs: the document of an empty window, and the reason on stderr.
@@ -1223,10 +1236,13 @@ std::string OneAddressOneMxChanged(const std::string& line) {
 }
 
 // Each line of querka.test's own A and MX records waits; the records come
-// back, in reverse order, behind the rest of the zone.
+// back, in reverse order, behind the rest of the zone. Its name server ns2
+// has a second address, given first: the glue the window shows beside ns2
+// is another, and ns2 is still the same name server.
 class Reordered {
 public:
     std::string operator()(const std::string& line) {
+        if (line.starts_with("ns2     IN A")) return "ns2     IN A    127.53.0.13\n" + line;
         if (line.starts_with("@       IN A ") || line.starts_with("@       IN MX ")) {
             held_->insert(held_->begin(), line);
             return ";";
@@ -1302,24 +1318,53 @@ TEST(QuerkaCliServers, SameAnswersInAnotherOrderAgree) {
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     // The second server does give its records in another order.
     EXPECT_NE(run.out.find("IP Addresses:\n  192.0.2.12\n  192.0.2.11\n  192.0.2.10\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n  ns2.querka.test (127.53.0.13)\n"), std::string::npos) << run.out;
     EXPECT_TRUE(run.out.ends_with("\nAnswers agree\n")) << run.out;
 
+    // Two silent servers among four: the responder answers nothing at
+    // 127.53.0.2, and reads nothing at 127.53.0.3, where it only sends from.
+    // The JSON and the text run at once.
     ScriptedServer silent({});
     ASSERT_TRUE(silent.Ready());
+    constexpr const char* kAlsoSilent = "127.53.0.3";
     const auto start = std::chrono::steady_clock::now();
-    const CliRun three = RunCli({"--json", "querka.test", kNsdAddress, kScriptedAddress, kReorderedNsd});
+    const StartedCli jsonCli =
+        StartCli({"--json", "querka.test", kNsdAddress, kScriptedAddress, kAlsoSilent, kReorderedNsd});
+    const StartedCli textCli = StartCli({"querka.test", kNsdAddress, kScriptedAddress, kAlsoSilent, kReorderedNsd});
+    const CliRun four = FinishCli(jsonCli);
+    const CliRun text = FinishCli(textCli);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_EQ(three.exitStatus, 3);
-    // The silent server's deadline, once: not the sum of three lookups.
+    EXPECT_EQ(four.exitStatus, 3);
+    // The run's one deadline: not one for each silent server (40 s).
     EXPECT_GE(seconds, 20.0);
-    EXPECT_LT(seconds, 35.0);
-    const Json doc = Json::parse(three.out, nullptr, false);
-    ASSERT_TRUE(doc.is_object()) << three.out;
+    EXPECT_LT(seconds, 20.0 + 3 * kLateRoom);
+    const Json doc = Json::parse(four.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << four.out;
     EXPECT_EQ(doc["agree"], true);
     EXPECT_EQ(doc["differences"], Json::array());
-    EXPECT_EQ(doc["servers"][1].value("outcome", ""), "no-reply");
-    EXPECT_GE(doc["servers"][1].value("elapsed_ms", 0), 20000);
+    for (const std::size_t i : {1, 2}) {
+        EXPECT_EQ(doc["servers"][i].value("outcome", ""), "no-reply");
+        EXPECT_GE(doc["servers"][i].value("elapsed_ms", 0), 20000 - 1000);
+    }
     EXPECT_EQ(doc["servers"][0].value("outcome", ""), "reply");
+    EXPECT_EQ(text.exitStatus, 3);
+    EXPECT_TRUE(text.out.ends_with("\nAnswers agree\nNo reply from 127.53.0.2, 127.53.0.3\n")) << text.out;
+}
+
+// NXDOMAIN and an empty NOERROR (NODATA) hold the same records, none, and
+// still differ: the response codes are compared first.
+TEST(QuerkaCliServers, ResponseCodesDiffer) {
+    ScriptedServer nodata({Answer({})});
+    ASSERT_TRUE(nodata.Ready());
+    const CliRun run = RunCli({"--json", "-t", "TXT", "nosuch.querka.test", kNsdAddress, kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;  // the worst: NXDOMAIN
+    const Json doc = Json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(doc.is_object()) << run.out;
+    EXPECT_EQ(doc["agree"], false);
+    const Json expected = Json::parse(R"json([{"field": "response_codes", "values": [
+        {"servers": ["127.53.0.1"], "values": ["TXT NXDOMAIN"]},
+        {"servers": ["127.53.0.2"], "values": ["TXT NOERROR"]}]}])json");
+    EXPECT_EQ(doc["differences"], expected) << doc["differences"].dump();
 }
 
 // A server whose name does not resolve is its own failure: it is named, and

@@ -128,6 +128,23 @@ TEST(ScriptedLookup, SilentServer) {
         EXPECT_EQ(server.Queries().size(), 3u);
         EXPECT_LT(lookup.seconds, kShortWaitSeconds + kLateRoom);
     }
+    {
+        SCOPED_TRACE("a shared deadline before the lookup's own 20 s ends it");
+        ScriptedServer server({});
+        LookupStateRecord state;
+        TextPanel panel;
+        panel.DomainInput = "querka.test";
+        panel.ServerInput = kScriptedAddress;
+        const auto start = Clock::now();
+        LookupOptions options;
+        options.SharedDeadline = start + std::chrono::milliseconds(900);
+        LookupCommand(state, panel, options);
+        ASSERT_TRUE(WaitForEnd(state));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(panel.Status, "Server Failed to Respond");
+        EXPECT_GE(seconds, 0.9);
+        EXPECT_LT(seconds, 0.9 + kLateRoom);
+    }
 }
 
 TEST(ScriptedLookup, ResponseCodes) {
@@ -655,6 +672,48 @@ TEST(ScriptedLookup, EdnsAndCookies) {
     }
 }
 
+// The server cookie of one reply goes with the later sends of the others:
+// MX, whose first datagram is lost, goes again at 1 s carrying it, under its
+// ID. A reply whose OPT records are malformed gives neither its cookie nor
+// AD: behind it, AAAA goes again with the client cookie alone.
+TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
+    const Script answer = [](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q))); };
+    const Script lost = [](const Bytes&) { return std::vector<Datagram>{}; };
+    const Script noCookie = [](const Bytes& q) { return One(WithAdditional(Reply(q, RecordsFor(q)), Opt())); };
+    const Script malformed = [](const Bytes& q) {
+        Bytes reply = EdnsAnswer(q, RecordsFor(q));
+        reply[3] |= 0x20;  // AD
+        return One(WithAdditional(reply, Opt()));
+    };
+    const auto idOf = [](const Bytes& query) { return Bytes(query.begin(), query.begin() + 2); };
+    const struct {
+        const char* what;
+        std::vector<Script> scripts;
+        std::uint16_t resent;  // the query sent again at 1 s
+        bool serverCookie;     // whether it carries the server cookie
+        unsigned mxCode;       // the MX reply's response code as read
+    } rows[] = {
+        {"a sound reply", {answer, lost, answer, answer}, rr::MX, true, 0},
+        {"behind a malformed reply", {noCookie, malformed, lost, answer}, rr::AAAA, false, 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server(row.scripts);
+        Lookup lookup(server, "querka.test", TimeLimit{3, 0});
+        EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+        const std::vector<Bytes> queries = server.Queries();
+        ASSERT_EQ(queries.size(), 4u);
+        EXPECT_EQ(QueryType(queries[3]), row.resent);
+        const Bytes client = ReadQueryOpt(queries[0]).cookie;
+        EXPECT_EQ(ReadQueryOpt(queries[3]).cookie, row.serverCookie ? Cat({client, kServerCookie}) : client);
+        EXPECT_EQ(idOf(queries[3]), idOf(queries[row.resent == rr::MX ? 1 : 2]));
+        const QueryRecord& mx = lookup.state.Queries[1];
+        EXPECT_EQ(mx.ResponseCode, row.mxCode);
+        EXPECT_FALSE(mx.Authenticated);
+        EXPECT_EQ(lookup.panel.Entries(MxServersList).empty(), row.mxCode != 0);
+    }
+}
+
 // Each lookup has a client cookie of its own.
 TEST(ScriptedLookup, EachLookupHasItsOwnClientCookie) {
     ScriptedServer server(Each([](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q))); }));
@@ -709,7 +768,7 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
 // Forged datagrams (another ID) ahead of each reply: the receive buffer holds
 // the burst and each forgery is dropped; the reply is read every time. The
 // wait of 5 s gives a sanitizer build on a busy machine the time to read the
-// 600 datagrams (0.2 s did not); a reply crowded out of the buffer would still
+// 600 datagrams; a reply crowded out of the buffer would still
 // end the lookup there, unanswered, as its sends again get no reply.
 TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     constexpr int kForgeries = 300;

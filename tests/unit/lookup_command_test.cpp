@@ -75,7 +75,7 @@ TEST_F(LookupCommandTest, AcceptedLookupClearsResultsAndStartsOneWorker) {
     EXPECT_STREQ(state.DomainText.data(), "example.com");
 }
 
-TEST_F(LookupCommandTest, ProductWaitsTwentySecondsPerReply) {
+TEST_F(LookupCommandTest, ProductWaitsTwentySecondsPerLookup) {
     LookupOptions defaults;
     EXPECT_EQ(defaults.LookupDeadline.Seconds, 20);
     EXPECT_EQ(defaults.LookupDeadline.Microseconds, 0);
