@@ -151,8 +151,9 @@ box "Unable to connect" "Unable to connect to $host to check for updates!  Check
 DRIVE
 [ -s "$QK_TMP/trickle.log" ] || qk_die "the update check never reached the trickling server"
 ms="$(awk '$1 == "lap" {print int($(NF - 1))}' "$QK_TMP/trickle.out")"
-# At most 4 s late: room for a busy machine; the answer would take minutes.
-[ "${ms:-0}" -ge 9500 ] && [ "$ms" -le 14000 ] ||
+# Never before the 10 s limit, which starts after the clock; at most 4 s
+# late: room for a busy machine; the answer would take minutes.
+[ "${ms:-0}" -ge 10000 ] && [ "$ms" -le 14000 ] ||
   qk_die "the error box came after ${ms:-?} ms, expected about 10000 (at most 14000)"
 echo "ok   the error box after $ms ms"
 
