@@ -1,7 +1,8 @@
 #include "cli/compare.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string_view>
+#include <utility>
 #include <functional>
 
 #include "dns/mnemonic.h"
@@ -57,13 +58,11 @@ Values ResponseCodes(std::span<const QueryRecord> queries) {
     for (const QueryRecord& query : queries) {
         char type[kMnemonicTextSize];
         char code[kMnemonicTextSize];
-        TypeText(query.Type, type, sizeof type);
-        if (IsAnswered(query)) {
-            ResponseCodeText(query.ResponseCode, code, sizeof code);
-        } else {
-            std::snprintf(code, sizeof code, "no reply");
-        }
-        values.push_back(std::string(type) + " " + code);
+        std::string value(type, TypeText(query.Type, type, sizeof type));
+        value += ' ';
+        value += IsAnswered(query) ? std::string_view(code, ResponseCodeText(query.ResponseCode, code, sizeof code))
+                                   : std::string_view("no reply");
+        values.push_back(std::move(value));
     }
     return values;
 }
