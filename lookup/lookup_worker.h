@@ -42,8 +42,8 @@ enum class ExchangeEnd : std::uint8_t {
 // Sends each planned query on `socket` (a UDP socket connected to the
 // server, port 53), each again until it is answered, and takes each reply,
 // all until state.LookupDeadline after the first send, or state.SharedDeadline
-// when that comes first. A reply cut short (TC)
-// is completed over TCP within the same deadline. A FORMERR, NOTIMP or
+// when that comes first. A reply cut short (TC) is completed over TCP within
+// the same deadline. A FORMERR, NOTIMP or
 // BADCOOKIE that says the server does not take the query's EDNS or cookie
 // sends it again at once, a rung lower or with the server's cookie (README,
 // "What it talks to"). Datagrams that answer no unanswered query are
