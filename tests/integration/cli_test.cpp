@@ -1201,11 +1201,12 @@ TEST(QuerkaCliJson, NoServerConfigured) {
 
 // --- Several servers --------------------------------------------------------
 
-// A folder of the test zones in which querka.test's zone file is rewritten
-// line by line by `edit`; removed with the object.
+// A folder of the test zones in which one zone file (querka.test's unless
+// named) is rewritten line by line by `edit`; removed with the object.
 class EditedZones {
 public:
-    explicit EditedZones(const std::function<std::string(const std::string&)>& edit) {
+    explicit EditedZones(const std::function<std::string(const std::string&)>& edit,
+                         const std::string& file = "querka.test.zone") {
         char folder[] = "/tmp/querka-zones-XXXXXX";
         if (mkdtemp(folder) == nullptr) return;
         folder_ = folder;
@@ -1213,7 +1214,7 @@ public:
         for (const auto& zone : std::filesystem::directory_iterator(source)) {
             std::ifstream in(zone.path());
             std::ofstream out(folder_ + "/" + zone.path().filename().string());
-            const bool edited = zone.path().filename() == "querka.test.zone";
+            const bool edited = zone.path().filename() == file;
             for (std::string line; std::getline(in, line);) out << (edited ? edit(line) : line) << "\n";
         }
     }
@@ -1365,6 +1366,26 @@ TEST(QuerkaCliServers, ResponseCodesDiffer) {
         {"servers": ["127.53.0.1"], "values": ["TXT NXDOMAIN"]},
         {"servers": ["127.53.0.2"], "values": ["TXT NOERROR"]}]}])json");
     EXPECT_EQ(doc["differences"], expected) << doc["differences"].dump();
+}
+
+// A reverse lookup compares the host names: 192.0.2.10 has web.querka.test
+// on one server and www.querka.test on the other, querka.test on both.
+TEST(QuerkaCliServers, ReverseLookupComparesHostNames) {
+    EditedZones changed(
+        [](const std::string& line) {
+            return line.starts_with("10      IN PTR  web.") ? "10      IN PTR  www.querka.test." : line;
+        },
+        "2.0.192.in-addr.arpa.zone");
+    constexpr const char* kReverseNsd = "127.53.0.23";
+    NsdServer other(kReverseNsd, changed.Folder());
+    ASSERT_TRUE(other.Ready());
+    const CliRun run = RunCli({"192.0.2.10", kNsdAddress, kReverseNsd});
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    EXPECT_TRUE(
+        run.out.ends_with("\nAnswers differ:\n"
+                          "  Host Names: web.querka.test from 127.53.0.1; www.querka.test from 127.53.0.23"
+                          " (and 1 in common)\n"))
+        << run.out;
 }
 
 // A server whose name does not resolve is its own failure: it is named, and
