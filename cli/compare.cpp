@@ -1,9 +1,9 @@
 #include "cli/compare.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
 #include <utility>
-#include <functional>
 
 #include "dns/mnemonic.h"
 #include "lookup/result_format.h"

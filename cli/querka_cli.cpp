@@ -303,9 +303,7 @@ void AppendDifference(std::string& out, const querka::cli::Difference& differenc
 int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
     // One deadline for the whole run, the lookup's 20 s from now: a server
     // whose name takes long to resolve has that much less for its replies.
-    const querka::TimeLimit limit = runs.front()->Options.LookupDeadline;
-    const auto endBy = std::chrono::steady_clock::now() + std::chrono::seconds(limit.Seconds) +
-                       std::chrono::microseconds(limit.Microseconds);
+    const auto endBy = std::chrono::steady_clock::now() + querka::DurationOf(runs.front()->Options.LookupDeadline);
     std::vector<querka::ThreadStart*> starts;
     starts.reserve(runs.size());
     for (auto& run : runs) {

@@ -33,6 +33,11 @@ struct TimeLimit {
     long Microseconds = 0;
 };
 
+// How long `limit` lasts.
+inline std::chrono::microseconds DurationOf(TimeLimit limit) {
+    return std::chrono::seconds(limit.Seconds) + std::chrono::microseconds(limit.Microseconds);
+}
+
 // How a lookup ended, as its worker hands it back.
 enum class LookupOutcome : std::uint8_t {
     NotRun,         // no worker has ended since the Lookup command last started one

@@ -219,8 +219,7 @@ bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken) {
     const std::span<QueryRecord> queries = PlannedQueries(state);
     const Clock::time_point start = Clock::now();
-    net::Deadline deadline = start + std::chrono::seconds(state.LookupDeadline.Seconds) +
-                             std::chrono::microseconds(state.LookupDeadline.Microseconds);
+    net::Deadline deadline = start + DurationOf(state.LookupDeadline);
     if (state.SharedDeadline != net::Deadline{}) deadline = std::min(deadline, state.SharedDeadline);
     // All of them at once, back to back: the lookup takes one round trip.
     for (QueryRecord& query : queries) {

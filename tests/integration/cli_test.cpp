@@ -1336,13 +1336,17 @@ TEST(QuerkaCliServers, SameAnswersInAnotherOrderAgree) {
     const CliRun text = FinishCli(textCli);
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(four.exitStatus, 3);
-    // The run's one deadline: not one for each silent server (40 s).
+    // The run's one deadline, never sooner: not one for each silent server,
+    // which would take 40 s. Two programs of four lookups each run side by
+    // side here, so the room of one late lookup is taken three times.
     EXPECT_GE(seconds, 20.0);
     EXPECT_LT(seconds, 20.0 + 3 * kLateRoom);
     const Json doc = Json::parse(four.out, nullptr, false);
     ASSERT_TRUE(doc.is_object()) << four.out;
     EXPECT_EQ(doc["agree"], true);
     EXPECT_EQ(doc["differences"], Json::array());
+    // A silent server's time counts from its own first send, a little after
+    // the run's start, to the run's deadline.
     for (const std::size_t i : {1, 2}) {
         EXPECT_EQ(doc["servers"][i].value("outcome", ""), "no-reply");
         EXPECT_GE(doc["servers"][i].value("elapsed_ms", 0), 20000 - 1000);

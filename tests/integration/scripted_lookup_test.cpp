@@ -133,17 +133,14 @@ TEST(ScriptedLookup, SilentServer) {
         ScriptedServer server({});
         LookupStateRecord state;
         TextPanel panel;
-        panel.DomainInput = "querka.test";
-        panel.ServerInput = kScriptedAddress;
         const auto start = Clock::now();
-        LookupOptions options;
-        options.SharedDeadline = start + std::chrono::milliseconds(900);
-        LookupCommand(state, panel, options);
-        ASSERT_TRUE(WaitForEnd(state));
+        LookupOptions options;  // the product's 20 s
+        options.SharedDeadline = start + DurationOf(kShortWait);
+        RunLookup(state, panel, "querka.test", kScriptedAddress, options);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         EXPECT_EQ(panel.Status, "Server Failed to Respond");
-        EXPECT_GE(seconds, 0.9);
-        EXPECT_LT(seconds, 0.9 + kLateRoom);
+        EXPECT_GE(seconds, kShortWaitSeconds);
+        EXPECT_LT(seconds, kShortWaitSeconds + kLateRoom);
     }
 }
 
@@ -689,12 +686,13 @@ TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
     const struct {
         const char* what;
         std::vector<Script> scripts;
-        std::uint16_t resent;  // the query sent again at 1 s
-        bool serverCookie;     // whether it carries the server cookie
-        unsigned mxCode;       // the MX reply's response code as read
+        std::uint16_t resent;   // the query sent again at 1 s
+        std::size_t firstSend;  // its first datagram among the queries
+        bool serverCookie;      // whether it carries the server cookie
+        unsigned mxCode;        // the MX reply's response code as read
     } rows[] = {
-        {"a sound reply", {answer, lost, answer, answer}, rr::MX, true, 0},
-        {"behind a malformed reply", {noCookie, malformed, lost, answer}, rr::AAAA, false, 1},
+        {"a sound reply", {answer, lost, answer, answer}, rr::MX, 1, true, 0},
+        {"behind a malformed reply", {noCookie, malformed, lost, answer}, rr::AAAA, 2, false, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -706,7 +704,7 @@ TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
         EXPECT_EQ(QueryType(queries[3]), row.resent);
         const Bytes client = ReadQueryOpt(queries[0]).cookie;
         EXPECT_EQ(ReadQueryOpt(queries[3]).cookie, row.serverCookie ? Cat({client, kServerCookie}) : client);
-        EXPECT_EQ(idOf(queries[3]), idOf(queries[row.resent == rr::MX ? 1 : 2]));
+        EXPECT_EQ(idOf(queries[3]), idOf(queries[row.firstSend]));
         const QueryRecord& mx = lookup.state.Queries[1];
         EXPECT_EQ(mx.ResponseCode, row.mxCode);
         EXPECT_FALSE(mx.Authenticated);
@@ -768,8 +766,8 @@ TEST(ScriptedLookup, InternationalNameGoesOutInALabels) {
 // Forged datagrams (another ID) ahead of each reply: the receive buffer holds
 // the burst and each forgery is dropped; the reply is read every time. The
 // wait of 5 s gives a sanitizer build on a busy machine the time to read the
-// 600 datagrams; a reply crowded out of the buffer would still
-// end the lookup there, unanswered, as its sends again get no reply.
+// 600 datagrams; a reply crowded out of the buffer would still end the
+// lookup there, unanswered, as its sends again get no reply.
 TEST(ScriptedLookup, FloodOfForgeriesBeforeTheReply) {
     constexpr int kForgeries = 300;
     constexpr TimeLimit kWait{5, 0};

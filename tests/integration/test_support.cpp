@@ -133,9 +133,14 @@ bool WaitForEnd(const LookupStateRecord& state) {
 
 void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
                TimeLimit limit) {
+    RunLookup(state, panel, domain, server, {limit, StartWorkerThread, {}});
+}
+
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
+               const LookupOptions& options) {
     panel.DomainInput = domain;
     panel.ServerInput = server;
-    LookupCommand(state, panel, {limit, StartWorkerThread, {}});
+    LookupCommand(state, panel, options);
     ASSERT_TRUE(WaitForEnd(state)) << "the lookup did not end";
     EXPECT_EQ(net::OpenSocketCount(), 0) << "the worker left its socket open";
 }

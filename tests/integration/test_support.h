@@ -53,6 +53,8 @@ inline constexpr double kLateRoom = 2.0;
 // until the worker has ended; checks that its socket is closed.
 void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
                TimeLimit limit = kShortWait);
+void RunLookup(LookupStateRecord& state, TextPanel& panel, const std::string& domain, const std::string& server,
+               const LookupOptions& options);
 // Waits for LookupInProgress to clear; false after ten seconds.
 bool WaitForEnd(const LookupStateRecord& state);
 
