@@ -14,9 +14,11 @@ namespace {
 
 TEST(ReadSystemNameServer, FirstNameserverLineOfTheFile) {
     struct Row {
-        const char* file;
+        std::string file;
         const char* server;
     };
+    // Longer than any buffer a line might be read in.
+    const std::string pad(5000, ' ');
     const Row rows[] = {
         {"nameserver 192.0.2.53\nnameserver 192.0.2.54\n", "192.0.2.53"},
         {"# generated\nsearch example.com\n  nameserver\t192.0.2.53  # office\n", "192.0.2.53"},
@@ -30,6 +32,14 @@ TEST(ReadSystemNameServer, FirstNameserverLineOfTheFile) {
         {"nameserver 192.0.2.53", "192.0.2.53"},
         {"; nameserver 192.0.2.1\nsearch example.com\n", ""},
         {"nameserver\n", ""},
+        // A line is read whole, however long: a comment to its end, and a
+        // server line with blanks anywhere between its words.
+        {"#" + pad + "nameserver 192.0.2.99\nnameserver 192.0.2.53\n", "192.0.2.53"},
+        {";" + pad + "nameserver 192.0.2.99\n", ""},
+        {"nameserver" + pad + "192.0.2.53" + pad + "# " + pad + "\n", "192.0.2.53"},
+        {pad + "nameserver\t192.0.2.53", "192.0.2.53"},
+        // A word longer than any address's text is none.
+        {"nameserver " + std::string(100, '0') + "192.0.2.99\nnameserver 192.0.2.53\n", "192.0.2.53"},
         {"", ""},
     };
     std::string path = testing::TempDir() + "querka_resolv_XXXXXX";
@@ -37,10 +47,10 @@ TEST(ReadSystemNameServer, FirstNameserverLineOfTheFile) {
     ASSERT_GE(fd, 0);
     close(fd);
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.file);
+        SCOPED_TRACE(row.file.substr(0, 80));
         std::FILE* f = std::fopen(path.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fputs(row.file, f);
+        std::fputs(row.file.c_str(), f);
         std::fclose(f);
         std::array<char, 256> out;
         out.fill('x');
