@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct Server {
     FoundResults Found;
     std::array<QueryRecord, 3> Queries{};
 
-    // Each query answered with `code`, or left without a reply.
+    // Its three queries, the first of `firstType`, each answered NOERROR.
     explicit Server(std::string name, std::uint16_t firstType = kTypeA) : Name(std::move(name)) {
         const std::uint16_t types[] = {firstType, kTypeMX, kTypeAAAA};
         for (std::size_t i = 0; i < Queries.size(); ++i) {
@@ -47,6 +48,15 @@ struct Server {
         finding.Name = name;
         finding.Glue = glue;
         Show(finding);
+    }
+    // The addresses, the one mail exchanger, the name server ns1 with its
+    // glue if any, and the mailbox if `mailbox`.
+    void Holds(std::initializer_list<std::uint32_t> addresses, const net::Address* glue, bool mailbox) {
+        for (const std::uint32_t address : addresses) Address(address);
+        Named(FindingKind::MailExchanger, "mail.querka.test");
+        Named(FindingKind::NameServer, "ns1.querka.test",
+              glue != nullptr ? std::span(glue, 1) : std::span<const net::Address>());
+        if (mailbox) Named(FindingKind::Mailbox, "hostmaster.querka.test");
     }
     void AnswerRecord(std::uint16_t queryType, std::uint16_t type, std::uint32_t ttl, std::string data,
                       RecordSection section = RecordSection::Answer) {
@@ -101,21 +111,9 @@ std::vector<std::unique_ptr<Server>> FourServers() {
     Server& two = *servers[1];
     Server& three = *servers[2];
     Server& silent = *servers[3];
-    one.Address(0xC000020A);
-    one.Address(0xC000020B);
-    one.Named(FindingKind::MailExchanger, "mail.querka.test");
-    one.Named(FindingKind::NameServer, "ns1.querka.test", std::span(&kGlueA, 1));
-    one.Named(FindingKind::Mailbox, "hostmaster.querka.test");
-    two.Address(0xC000020B);
-    two.Address(0xC000020A);
-    two.Address(0xC000020A);
-    two.Named(FindingKind::MailExchanger, "mail.querka.test");
-    two.Named(FindingKind::NameServer, "ns1.querka.test", std::span(&kGlueB, 1));
-    two.Named(FindingKind::Mailbox, "hostmaster.querka.test");
-    three.Address(0xC000020A);
-    three.Address(0xC0000263);
-    three.Named(FindingKind::MailExchanger, "mail.querka.test");
-    three.Named(FindingKind::NameServer, "ns1.querka.test");
+    one.Holds({0xC000020A, 0xC000020B}, &kGlueA, true);
+    two.Holds({0xC000020B, 0xC000020A, 0xC000020A}, &kGlueB, true);
+    three.Holds({0xC000020A, 0xC0000263}, nullptr, false);
     silent.Answered = false;
     silent.Address(0xC0000201);
     for (QueryRecord& query : silent.Queries) query.Outcome = QueryOutcome::NoReply;
@@ -134,11 +132,7 @@ TEST(CliCompare, TheWindowsFieldsAsSets) {
     // Alike once the third agrees: aliases, name servers by their names.
     Server& three = *servers[2];
     three = Server("three");
-    three.Address(0xC000020B);
-    three.Address(0xC000020A);
-    three.Named(FindingKind::MailExchanger, "mail.querka.test");
-    three.Named(FindingKind::NameServer, "ns1.querka.test");
-    three.Named(FindingKind::Mailbox, "hostmaster.querka.test");
+    three.Holds({0xC000020B, 0xC000020A}, nullptr, true);
     EXPECT_TRUE(Compare(servers).empty());
     three.Named(FindingKind::Alias, "www.querka.test");
     three.Named(FindingKind::NameServer, "ns2.querka.test", std::span(&kGlueA, 1));
