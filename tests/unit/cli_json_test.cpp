@@ -2,6 +2,7 @@
 // document written from findings and records made here.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -106,16 +107,29 @@ TEST_F(CliJsonLookup, LookupDocument) {
     found.Records.push_back({kTypeMX, RecordSection::Additional, "ns1.querka.test.", kTypeA, 1, 60, "127.53.0.11"});
 
     QueryRecord queries[4];
-    queries[0] = {.Type = kTypeA, .Outcome = QueryOutcome::Reply, .Sends = 1, .ReplyEdns = true, .Milliseconds = 3};
-    queries[1] = {.Type = kTypeMX,
-                  .Outcome = QueryOutcome::Error,
-                  .ResponseCode = 2,
-                  .Sends = 2,
-                  .Tcp = true,
-                  .Authenticated = true,
-                  .Milliseconds = 1014};
-    queries[2] = {.Type = kTypeAAAA, .Outcome = QueryOutcome::NoReply, .Sends = 5, .ReplyEdns = true};
-    queries[3] = {.Type = kTypePTR};
+    const struct {
+        std::uint16_t type;
+        QueryOutcome outcome;
+        std::uint16_t code;
+        std::uint8_t sends;
+        std::int64_t ms;
+    } asked[] = {
+        {kTypeA, QueryOutcome::Reply, 0, 1, 3},
+        {kTypeMX, QueryOutcome::Error, 2, 2, 1014},
+        {kTypeAAAA, QueryOutcome::NoReply, 0, 5, 0},
+        {kTypePTR, QueryOutcome::NotSent, 0, 0, 0},
+    };
+    for (std::size_t i = 0; i < std::size(asked); ++i) {
+        queries[i].Type = asked[i].type;
+        queries[i].Outcome = asked[i].outcome;
+        queries[i].ResponseCode = asked[i].code;
+        queries[i].Sends = asked[i].sends;
+        queries[i].Milliseconds = asked[i].ms;
+    }
+    queries[0].ReplyEdns = true;
+    queries[1].Tcp = true;
+    queries[1].Authenticated = true;
+    queries[2].ReplyEdns = true;  // of no reply: not said
 
     JsonLookup lookup;
     lookup.Domain = "querka.test";
