@@ -84,30 +84,23 @@ std::vector<Difference> CompareAnswers(std::span<const ServerAnswers> servers, s
         return out;
     }
     const bool reverse = !servers.empty() && servers.front().Panel->Reverse;
-    const struct {
-        const char* field;
-        const char* heading;
-        ListId list;
-    } lists[] = {
-        {reverse ? "host_names" : "ip_addresses", AddressListHeading(reverse), IpAddressesList},
-        {"mx_servers", "MX Servers", MxServersList},
-        {"alias_names", "Alias Names", AliasNamesList},
-    };
-    for (const auto& list : lists) {
+    for (const ListId list : {IpAddressesList, MxServersList, AliasNamesList}) {
+        const ResultName& name = ListName(list, reverse);
         CompareField(
-            servers, list.field, list.heading, [&list](const ServerAnswers& s) { return s.Panel->Entries(list.list); },
-            out);
+            servers, name.Key, name.Heading, [list](const ServerAnswers& s) { return s.Panel->Entries(list); }, out);
     }
+    const ResultName& nameServers = ListName(NameServersList, reverse);
     CompareField(
-        servers, "name_servers", "Name Servers",
+        servers, nameServers.Key, nameServers.Heading,
         [](const ServerAnswers& s) {
             Values names;
             for (const FoundResults::NameServer& server : s.Found->NameServers) names.push_back(server.Name);
             return names;
         },
         out);
+    const ResultName& nsAdmin = kFieldNames[NsAdminField];
     CompareField(
-        servers, "ns_admin", "NS Admin",
+        servers, nsAdmin.Key, nsAdmin.Heading,
         [](const ServerAnswers& s) { return s.Panel->NsAdmin.empty() ? Values{} : Values{s.Panel->NsAdmin}; }, out);
     return out;
 }

@@ -57,6 +57,15 @@ const char* QueryOutcomeName(QueryOutcome outcome) {
     return "not-sent";
 }
 
+const char* SectionName(RecordSection section) {
+    switch (section) {
+    case RecordSection::Answer: return "answer";
+    case RecordSection::Authority: return "authority";
+    case RecordSection::Additional: break;
+    }
+    return "additional";
+}
+
 }  // namespace
 
 void Keep(const Finding& finding, CalendarTime now, FoundResults& results) {
@@ -114,15 +123,6 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     return text;
 }
 
-const char* SectionName(RecordSection section) {
-    switch (section) {
-    case RecordSection::Answer: return "answer";
-    case RecordSection::Authority: return "authority";
-    case RecordSection::Additional: break;
-    }
-    return "additional";
-}
-
 void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
                  const std::vector<TextPanel::Message>& messages) {
     json.BeginObject();
@@ -146,19 +146,19 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
     }
     std::optional<std::string> expires;
     if (found.Ttl) expires = IsoExpiryTime(found.FoundAt, *found.Ttl);
-    json.Key("expires");
+    json.Key(kFieldNames[ExpiresField].Key);
     json.StringOrNull(expires ? std::optional<std::string_view>(*expires) : std::nullopt);
     json.Key("ttl");
     json.NumberOrNull(found.Ttl ? std::optional<std::int64_t>(*found.Ttl) : std::nullopt);
-    json.Key("ns_admin");
+    json.Key(kFieldNames[NsAdminField].Key);
     json.StringOrNull(found.NsAdmin.empty() ? std::nullopt : std::optional<std::string_view>(found.NsAdmin));
     json.Key("reverse_name");
     json.StringOrNull(lookup.ReverseName);
-    json.Key("ip_addresses");
+    json.Key(kListNames[IpAddressesList].Key);
     json.Strings(AddressTexts(found.Addresses));
-    json.Key("host_names");
+    json.Key(kHostNamesName.Key);
     json.Strings(found.HostNames);
-    json.Key("mx_servers");
+    json.Key(kListNames[MxServersList].Key);
     json.BeginArray();
     for (const FoundResults::MailExchanger& exchanger : found.MailExchangers) {
         json.BeginObject();
@@ -169,9 +169,9 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
         json.EndObject();
     }
     json.EndArray();
-    json.Key("alias_names");
+    json.Key(kListNames[AliasNamesList].Key);
     json.Strings(found.Aliases);
-    json.Key("name_servers");
+    json.Key(kListNames[NameServersList].Key);
     json.BeginArray();
     for (const FoundResults::NameServer& server : found.NameServers) {
         json.BeginObject();
@@ -246,13 +246,6 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
     }
     json.EndArray();
     json.EndObject();
-}
-
-std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
-                         const std::vector<TextPanel::Message>& messages) {
-    JsonWriter json;
-    WriteLookup(json, lookup, found, messages);
-    return json.Text() + "\n";
 }
 
 }  // namespace querka::cli

@@ -82,8 +82,4 @@ struct JsonLookup {
 void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
                  const std::vector<TextPanel::Message>& messages);
 
-// That object as a document on one line, with the newline at its end.
-std::string JsonDocument(const JsonLookup& lookup, const FoundResults& found,
-                         const std::vector<TextPanel::Message>& messages);
-
 }  // namespace querka::cli

@@ -14,7 +14,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "cli/arguments.h"
 #include "cli/compare.h"
 #include "cli/json_output.h"
 #include "cli/querka_cli.h"
@@ -31,35 +33,6 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"
-    "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
-    "written @SERVER; by default the system's first DNS server) for the addresses\n"
-    "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
-    "another script (UTF-8) is asked for in its A-label form (xn--...); a DOMAIN\n"
-    "that is an IPv4 or IPv6 address is asked for its host names (PTR). Up to 16\n"
-    "SERVERs are asked at once, each printed in turn, and their answers compared.\n"
-    "  -t, --type TYPE  ask for records of TYPE instead (a name such as TXT, CAA,\n"
-    "              HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
-    "              as a zone file writes it; up to 16 times, one query each\n"
-    "  --json      write one JSON document instead of the text, whatever the\n"
-    "              outcome (the exit status stays the same)\n"
-    "  --no-edns   send plain queries, without EDNS (no OPT record, no cookie,\n"
-    "              no AD bit), for a server that takes no others\n"
-    "  -h, --help  show this help and exit\n"
-    "  --          end of the options (for a DOMAIN that begins with -)\n"
-    "Exit status:\n"
-    "  0  a reply was read\n"
-    "  1  the server answered with an error (the response code on stderr),\n"
-    "     or DOMAIN is empty or not a name DNS can carry\n"
-    "  2  usage: an unknown option or type, no DOMAIN, more than 16 types or\n"
-    "     more than 16 servers\n"
-    "  3  no reply or a network failure: the server was silent, refused or\n"
-    "     unreachable, its name was not found, or no server is known\n"
-    "  4  several servers all replied without error, and their answers differ\n"
-    "With several servers: 0 when all answered alike, 4 when they differ, else\n"
-    "the worst of the servers' own statuses.\n";
-
 enum ExitStatus : int {
     kExitReplyRead = 0,
     kExitAnsweredError = 1,
@@ -67,9 +40,6 @@ enum ExitStatus : int {
     kExitNoReply = 3,
     kExitAnswersDiffer = 4,
 };
-
-// The most servers one run asks.
-constexpr std::size_t kMaxServers = 16;
 
 std::string Joined(const std::vector<std::string>& texts, const char* separator) {
     std::string out;
@@ -136,13 +106,13 @@ static_assert(std::size(kOutcomeRows) == static_cast<std::size_t>(querka::Lookup
 
 const OutcomeRow& RowOf(querka::LookupOutcome outcome) { return kOutcomeRows[static_cast<std::size_t>(outcome)]; }
 
-int UsageError(const std::string& reason) {
-    std::fprintf(stderr, "querka-cli: %s\n%s", reason.c_str(), kUsage);
+int ReportUsageError(const std::string& reason) {
+    std::fprintf(stderr, "querka-cli: %s\n%s", reason.c_str(), querka::cli::UsageText().c_str());
     return kExitUsage;
 }
 
-void AppendSection(std::string& out, const char* heading, const ConsolePanel& panel, querka::ListId list) {
-    out += heading;
+void AppendSection(std::string& out, const ConsolePanel& panel, querka::ListId list) {
+    out += querka::ListName(list, panel.Reverse).Heading;
     out += ":\n";
     for (const std::string& entry : panel.Entries(list)) {
         out += "  ";
@@ -158,12 +128,12 @@ void WriteOut(const std::string& out) {
 
 void AppendResults(std::string& out, const ConsolePanel& panel) {
     out += "Status: " + panel.Status + "\n";
-    out += "Expires: " + panel.Expires + "\n";
-    out += "NS Admin: " + panel.NsAdmin + "\n";
-    AppendSection(out, querka::AddressListHeading(panel.Reverse), panel, querka::IpAddressesList);
-    AppendSection(out, "MX Servers", panel, querka::MxServersList);
-    AppendSection(out, "Alias Names", panel, querka::AliasNamesList);
-    AppendSection(out, "Name Servers", panel, querka::NameServersList);
+    out += std::string(querka::kFieldNames[querka::ExpiresField].Heading) + ": " + panel.Expires + "\n";
+    out += std::string(querka::kFieldNames[querka::NsAdminField].Heading) + ": " + panel.NsAdmin + "\n";
+    for (const querka::ListId list :
+         {querka::IpAddressesList, querka::MxServersList, querka::AliasNamesList, querka::NameServersList}) {
+        AppendSection(out, panel, list);
+    }
 }
 
 // One record on one line behind `indent`, as a zone file writes it.
@@ -394,49 +364,17 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
 
 }  // namespace
 
-int Run(int argc, char** argv) {
-    // Operands: the domain and the servers. "--" ends the options.
-    const char* domain = nullptr;
-    std::vector<const char*> servers;
-    bool optionsEnd = false;
-    bool json = false;
-    std::array<std::uint16_t, querka::kMaxQueries> types{};
-    std::size_t typeCount = 0;
-    bool plainQueries = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnd && (arg == "-h" || arg == "--help")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (!optionsEnd && arg == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && arg == "--json") {
-            json = true;
-        } else if (!optionsEnd && (arg == "-t" || arg == "--type")) {
-            if (i + 1 == argc) return UsageError(std::string(arg) + " needs a TYPE");
-            const std::string_view name = argv[++i];
-            if (typeCount == types.size()) return UsageError("more than 16 types");
-            std::uint16_t type = 0;
-            if (!querka::ParseType(name, &type)) return UsageError("unknown type " + std::string(name));
-            // Each type is asked once.
-            if (std::find(types.begin(), types.begin() + typeCount, type) == types.begin() + typeCount) {
-                types[typeCount++] = type;
-            }
-        } else if (!optionsEnd && arg == "--no-edns") {
-            plainQueries = true;
-        } else if (!optionsEnd && arg.size() > 1 && arg.front() == '-') {
-            return UsageError("unknown option " + std::string(arg));
-        } else if (domain == nullptr && !(!optionsEnd && arg.size() > 1 && arg.front() == '@')) {
-            domain = argv[i];
-        } else if (servers.size() == kMaxServers) {
-            return UsageError("more than 16 servers");
-        } else {
-            // A server, also as dig's users type it: @192.0.2.53.
-            servers.push_back(!optionsEnd && arg.size() > 1 && arg.front() == '@' ? argv[i] + 1 : argv[i]);
-        }
+int Run(int argc, char** argv, const char* noServerMessage) {
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    std::variant<querka::cli::Arguments, querka::cli::UsageError> parsed = querka::cli::ParseArguments(words);
+    if (const auto* error = std::get_if<querka::cli::UsageError>(&parsed)) return ReportUsageError(error->Reason);
+    const querka::cli::Arguments& arguments = std::get<querka::cli::Arguments>(parsed);
+    if (arguments.Help) {
+        std::fputs(querka::cli::UsageText().c_str(), stdout);
+        return 0;
     }
-    if (domain == nullptr) return UsageError("no DOMAIN given");
+    const std::vector<std::string>& servers = arguments.Servers;
+    const bool json = arguments.Json;
 
     // Before the system's server is read: on Windows its text comes from Winsock.
     querka::net::Startup();
@@ -444,11 +382,11 @@ int Run(int argc, char** argv) {
     for (std::size_t i = 0; i < std::max<std::size_t>(servers.size(), 1); ++i) {
         auto run = std::make_unique<ServerRun>();
         run->Entry = RunLookup;
-        run->Panel.DomainInput = domain;
+        run->Panel.DomainInput = *arguments.Domain;
         run->Options.StartWorker = RunWorkerHere;
-        run->Options.Types = std::span(types.data(), typeCount);
-        run->Options.PlainQueries = plainQueries;
-        run->Panel.KeepRecords = json || typeCount > 0;
+        run->Options.Types = arguments.Types;
+        run->Options.PlainQueries = arguments.PlainQueries;
+        run->Panel.KeepRecords = json || !arguments.Types.empty();
         if (servers.size() > 1) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();
@@ -478,7 +416,7 @@ int Run(int argc, char** argv) {
         querka::ReadSystemNameServer(systemServer.data(), systemServer.size());
         run.Panel.ServerInput = systemServer.data();
         if (run.Panel.ServerInput.empty()) {
-            std::fputs(kNoServerMessage, stderr);
+            std::fputs(noServerMessage, stderr);
             querka::net::Cleanup();
             run.State->Outcome = querka::LookupOutcome::NoReply;
             run.Domain = DomainAsRead(run.Panel);

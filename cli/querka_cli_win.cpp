@@ -7,8 +7,6 @@
 
 #include "cli/querka_cli.h"
 
-const char* const kNoServerMessage = "querka-cli: the system names no DNS server; give one: querka-cli DOMAIN SERVER\n";
-
 // The arguments as Windows holds them, in UTF-16, so that a domain outside
 // the ANSI code page arrives whole; each is handed on in UTF-8.
 int wmain(int argc, wchar_t** argv) {
@@ -23,5 +21,6 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<char*> pointers;
     for (std::string& a : arguments) pointers.push_back(a.data());
     pointers.push_back(nullptr);
-    return Run(argc, pointers.data());
+    return Run(argc, pointers.data(),
+               "querka-cli: the system names no DNS server; give one: querka-cli DOMAIN SERVER\n");
 }

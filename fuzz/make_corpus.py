@@ -8,8 +8,9 @@ records and cookies (sound and malformed), the hostile replies of 65,535
 bytes that make every name a long chain of pointers, replies that hold every
 record type the zone-file text knows (one per family: the classic types, text
 strings, DNSSEC with its type bitmaps, SVCB and HTTPS, LOC and EUI), the
-names the query builder must accept or refuse, and update-server replies with
-and without their tags.
+names the query builder must accept or refuse, the user's texts (names,
+addresses, types, querka-cli's words, ill-formed UTF-8), and update-server
+replies with and without their tags.
 
 Two more hostile replies, in the same form, go to bench/replies/ for the
 benchmark and the unit tests: each takes milliseconds to read, which as a
@@ -413,6 +414,30 @@ def main():
             "long_255": b"a" * 255,
             "name_253": b".".join([b"x" * 63] * 3 + [b"x" * 61]),
             "odd_bytes": b"a\\b.c d.\x7f\xff",
+        },
+        # A field's text up to its first zero, and every part of the input
+        # as querka-cli's words, split at the zeros.
+        "user_text": {
+            "name": b"  querka.test\t",
+            "idn": "b\u00fccher.example".encode(),
+            "idn_bad": "xn--a.\u00e9\u200d.example".encode(),
+            "ipv4": b"192.0.2.10",
+            "ipv4_dot": b"192.0.2.10.",
+            "ipv4_other": b"0x7f.1",
+            "ipv6": b"2001:db8::1",
+            "ipv6_v4": b"::ffff:192.0.2.1",
+            "ipv6_zone": b"fe80::1%lo",
+            "bracketed": b"[::1]:53",
+            "type": b"caa",
+            "type_number": b"TYPE65535",
+            "type_over": b"type65536",
+            "words": b"-t\0TXT\0--type\0a\0querka.test\0@127.53.0.1\0::1",
+            "words_end": b"--json\0--no-edns\0--\0-h\0@x",
+            "words_help": b"-x\0-h",
+            "words_types": b"\0".join([b"-t\0" + t for t in (b"A", b"NS", b"CNAME", b"SOA", b"PTR", b"MX", b"TXT",
+                                                              b"AAAA", b"SRV", b"DS", b"RRSIG", b"NSEC", b"DNSKEY",
+                                                              b"TLSA", b"SVCB", b"HTTPS", b"CAA")] + [b"q"]),
+            "utf8_bad": b"caf\xc3\xa9 \x80 \xc0\xaf \xed\xa0\x80 \xf4\x90\x80\x80 \xf0\x9f\x98\x80 \"\\\x01\x7f",
         },
         "update_reply": {
             "update": b"\xff" + b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n"

@@ -107,6 +107,10 @@ void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel) {
     }
 }
 
-const char* AddressListHeading(bool reverse) { return reverse ? "Host Names" : "IP Addresses"; }
+const ResultName& ListName(ListId list, bool reverse) {
+    return reverse && list == IpAddressesList ? kHostNamesName : kListNames[list];
+}
+
+const char* AddressListHeading(bool reverse) { return ListName(IpAddressesList, reverse).Heading; }
 
 }  // namespace querka

@@ -40,6 +40,32 @@ void FormatExpires(CalendarTime now, std::uint32_t ttl, char (&text)[kExpiresTex
 //   then heads "Host Names", and Expires as for an address.
 void ShowFinding(const Finding& finding, CalendarTime now, ResultPanel& panel);
 
+// What a list or a field of the results is called: its heading, as the
+// window and querka-cli's text head it, and its key in querka-cli's JSON.
+struct ResultName {
+    const char* Heading;
+    const char* Key;
+};
+
+// Each list's names, in the order of ListId. After a reverse lookup the list
+// of addresses holds host names, and is named kHostNamesName instead.
+inline constexpr ResultName kListNames[kListCount] = {
+    {"IP Addresses", "ip_addresses"},
+    {"MX Servers", "mx_servers"},
+    {"Alias Names", "alias_names"},
+    {"Name Servers", "name_servers"},
+};
+inline constexpr ResultName kHostNamesName = {"Host Names", "host_names"};
+
+// Each field's names, in the order of FieldId.
+inline constexpr ResultName kFieldNames[kFieldCount] = {
+    {"Expires", "expires"},
+    {"NS Admin", "ns_admin"},
+};
+
+// The names of `list` in a lookup that is `reverse` or not.
+const ResultName& ListName(ListId list, bool reverse);
+
 // The heading of the list that holds the addresses: "Host Names" after a
 // reverse lookup, else "IP Addresses".
 const char* AddressListHeading(bool reverse);

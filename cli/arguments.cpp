@@ -1,0 +1,200 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <array>
+
+#include "dns/mnemonic.h"
+
+namespace querka::cli {
+
+namespace {
+
+// The arguments as read so far.
+struct Reading {
+    Arguments Read;
+    bool OptionsEnd = false;  // "--" was met
+};
+
+// What an option does with its value (empty for an option without one): the
+// reason of a usage error, or the empty text.
+using OptionHandler = std::string (*)(Reading& reading, std::string_view value);
+
+// One option: a row of the table.
+struct OptionRow {
+    // Its spellings, the short one first; an empty one is none.
+    std::array<std::string_view, 2> Names;
+    // The name of the value it takes, the word after it ("TYPE"); empty when
+    // it takes none.
+    std::string_view Value;
+    // What the usage says of it, one line at a time ("\n" between lines);
+    // "{}" stands for Limit.
+    std::string_view Help;
+    std::size_t Limit;
+    OptionHandler Handle;
+};
+
+std::string TakeType(Reading& reading, std::string_view name) {
+    std::uint16_t type = 0;
+    if (!ParseType(name, &type)) return "unknown type " + std::string(name);
+    std::vector<std::uint16_t>& types = reading.Read.Types;
+    // Each type is asked once: a type given again counts for nothing.
+    if (std::find(types.begin(), types.end(), type) != types.end()) return {};
+    if (types.size() == kMaxQueries) return "more than " + std::to_string(kMaxQueries) + " types";
+    types.push_back(type);
+    return {};
+}
+
+std::string TakeJson(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Json = true;
+    return {};
+}
+
+std::string TakePlainQueries(Reading& reading, std::string_view /*value*/) {
+    reading.Read.PlainQueries = true;
+    return {};
+}
+
+std::string TakeHelp(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Help = true;
+    return {};
+}
+
+std::string EndOptions(Reading& reading, std::string_view /*value*/) {
+    reading.OptionsEnd = true;
+    return {};
+}
+
+// The options, in the order the usage lists them.
+constexpr OptionRow kOptions[] = {
+    {{"-t", "--type"},
+     "TYPE",
+     "ask for records of TYPE instead (a name such as TXT, CAA,\n"
+     "HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
+     "as a zone file writes it; up to {} times, one query each",
+     kMaxQueries,
+     TakeType},
+    {{"", "--json"},
+     "",
+     "write one JSON document instead of the text, whatever the\n"
+     "outcome (the exit status stays the same)",
+     0,
+     TakeJson},
+    {{"", "--no-edns"},
+     "",
+     "send plain queries, without EDNS (no OPT record, no cookie,\n"
+     "no AD bit), for a server that takes no others",
+     0,
+     TakePlainQueries},
+    {{"-h", "--help"}, "", "show this help and exit", 0, TakeHelp},
+    {{"", "--"}, "", "end of the options (for a DOMAIN that begins with -)", 0, EndOptions},
+};
+
+const OptionRow* FindOption(std::string_view word) {
+    for (const OptionRow& row : kOptions) {
+        for (const std::string_view name : row.Names) {
+            if (!name.empty() && name == word) return &row;
+        }
+    }
+    return nullptr;
+}
+
+// A word that is no option: the domain or a server.
+std::string TakeOperand(Reading& reading, std::string_view word) {
+    // A server, also as dig's users type it: @192.0.2.53.
+    const bool atServer = !reading.OptionsEnd && word.size() > 1 && word.front() == '@';
+    if (!reading.Read.Domain && !atServer) {
+        reading.Read.Domain = std::string(word);
+        return {};
+    }
+    if (reading.Read.Servers.size() == kMaxServers) return "more than " + std::to_string(kMaxServers) + " servers";
+    reading.Read.Servers.emplace_back(atServer ? word.substr(1) : word);
+    return {};
+}
+
+// Where the text of each option's help begins, and the room that stays
+// between its names and its text at least.
+constexpr std::size_t kHelpColumn = 14;
+constexpr std::size_t kHelpGap = 2;
+
+void AppendOptionHelp(std::string& out, const OptionRow& row) {
+    std::string names = "  ";
+    for (const std::string_view name : row.Names) {
+        if (name.empty()) continue;
+        if (names.size() > 2) names += ", ";
+        names += name;
+    }
+    if (!row.Value.empty()) {
+        names += ' ';
+        names += row.Value;
+    }
+    out += names;
+    out.append(std::max(kHelpGap, kHelpColumn - std::min(kHelpColumn, names.size())), ' ');
+    for (std::size_t i = 0; i < row.Help.size(); ++i) {
+        if (row.Help.compare(i, 2, "{}") == 0) {
+            out += std::to_string(row.Limit);
+            ++i;
+        } else {
+            out += row.Help[i];
+            if (row.Help[i] == '\n') out.append(kHelpColumn, ' ');
+        }
+    }
+    out += '\n';
+}
+
+}  // namespace
+
+std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_view> words) {
+    Reading reading;
+    for (std::size_t i = 0; i < words.size() && !reading.Read.Help; ++i) {
+        const std::string_view word = words[i];
+        std::string reason;
+        const OptionRow* row = reading.OptionsEnd ? nullptr : FindOption(word);
+        if (row != nullptr) {
+            std::string_view value;
+            if (!row->Value.empty()) {
+                if (i + 1 == words.size()) return UsageError{std::string(word) + " needs a " + std::string(row->Value)};
+                value = words[++i];
+            }
+            reason = row->Handle(reading, value);
+        } else if (!reading.OptionsEnd && word.size() > 1 && word.front() == '-') {
+            reason = "unknown option " + std::string(word);
+        } else {
+            reason = TakeOperand(reading, word);
+        }
+        if (!reason.empty()) return UsageError{std::move(reason)};
+    }
+    if (!reading.Read.Help && !reading.Read.Domain) return UsageError{"no DOMAIN given"};
+    return std::move(reading.Read);
+}
+
+std::string UsageText() {
+    std::string out =
+        "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"
+        "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
+        "written @SERVER; by default the system's first DNS server) for the addresses\n"
+        "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
+        "another script (UTF-8) is asked for in its A-label form (xn--...); a DOMAIN\n"
+        "that is an IPv4 or IPv6 address is asked for its host names (PTR). Up to ";
+    out += std::to_string(kMaxServers);
+    out += "\nSERVERs are asked at once, each printed in turn, and their answers compared.\n";
+    for (const OptionRow& row : kOptions) AppendOptionHelp(out, row);
+    out +=
+        "Exit status:\n"
+        "  0  a reply was read\n"
+        "  1  the server answered with an error (the response code on stderr),\n"
+        "     or DOMAIN is empty or not a name DNS can carry\n"
+        "  2  usage: an unknown option or type, no DOMAIN, more than ";
+    out += std::to_string(kMaxQueries);
+    out += " types or\n     more than ";
+    out += std::to_string(kMaxServers);
+    out +=
+        " servers\n"
+        "  3  no reply or a network failure: the server was silent, refused or\n"
+        "     unreachable, its name was not found, or no server is known\n"
+        "  4  several servers all replied without error, and their answers differ\n"
+        "With several servers: 0 when all answered alike, 4 when they differ, else\n"
+        "the worst of the servers' own statuses.\n";
+    return out;
+}
+
+}  // namespace querka::cli

@@ -1,0 +1,52 @@
+// querka-cli's command line: the words after the program's name read into
+// what the run asks, through one table of its options, or the reason they
+// ask nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "lookup/lookup_state.h"
+
+namespace querka::cli {
+
+// The most servers one run asks.
+inline constexpr std::size_t kMaxServers = 16;
+
+// What the command line asks.
+struct Arguments {
+    bool Help = false;          // -h: the usage, and nothing else
+    bool Json = false;          // --json
+    bool PlainQueries = false;  // --no-edns
+    // The types asked (-t), each once, in the order first given; at most
+    // kMaxQueries. Empty for the window's queries.
+    std::vector<std::uint16_t> Types;
+    std::optional<std::string> Domain;  // the first operand; none without Help is a usage error
+    std::vector<std::string> Servers;   // the other operands, without the @ of @SERVER; at most kMaxServers
+};
+
+// Why the words ask nothing: "unknown option -x", "no DOMAIN given".
+struct UsageError {
+    std::string Reason;
+};
+
+// Reads the words in order. An option is a word that one of the table's rows
+// names, with the word after it as its value when the row takes one; every
+// other word that begins with "-" (a lone "-" aside) is an unknown option.
+// "--" ends the options: every word after it is an operand. An operand that
+// begins with "@" (and has more) is a server; the first other operand is the
+// domain, the rest are servers. -h ends the reading at once; a usage error
+// met before it stands.
+std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_view> words);
+
+// The usage, as -h prints it and as a usage error follows its reason: the
+// synopsis, each option of the table in its order, and the exit statuses.
+std::string UsageText();
+
+}  // namespace querka::cli
