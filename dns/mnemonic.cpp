@@ -58,12 +58,13 @@ constexpr bool SearchableTable(const Row (&rows)[N], const char* Row::*name) {
     return true;
 }
 
-static_assert(SearchableTable(kRecordTypes, &RecordType::Mnemonic));
-static_assert(SearchableTable(kClasses, &Named::Name));
-static_assert(SearchableTable(kResponseCodes, &Named::Name));
-static_assert(SearchableTable(kSvcKeys, &Named::Name));
-static_assert(SearchableTable(kCertTypes, &Named::Name));
-static_assert(SearchableTable(kAlgorithms, &Named::Name));
+static_assert(SearchableTable(kRecordTypes, &RecordType::Mnemonic),
+              "record types out of order, or a mnemonic too long");
+static_assert(SearchableTable(kClasses, &Named::Name), "classes out of order, or a name too long");
+static_assert(SearchableTable(kResponseCodes, &Named::Name), "response codes out of order, or a name too long");
+static_assert(SearchableTable(kSvcKeys, &Named::Name), "SVCB keys out of order, or a name too long");
+static_assert(SearchableTable(kCertTypes, &Named::Name), "CERT types out of order, or a name too long");
+static_assert(SearchableTable(kAlgorithms, &Named::Name), "algorithms out of order, or a name too long");
 
 // A mnemonic as ParseType finds it and TypeText writes it: upper-case
 // letters, digits and "-", and no other row's.
@@ -81,7 +82,7 @@ constexpr bool SoundMnemonics() {
     }
     return true;
 }
-static_assert(SoundMnemonics());
+static_assert(SoundMnemonics(), "a record type's mnemonic empty, not upper case, or another's");
 
 // Fields of known letters only, and a field that takes the rest of the
 // RDATA nowhere but last.
@@ -95,7 +96,7 @@ constexpr bool SoundFields() {
     }
     return true;
 }
-static_assert(SoundFields());
+static_assert(SoundFields(), "a field letter unknown, or one that takes the rest before the last");
 
 template <typename Row, std::size_t N>
 const Row* RowOf(const Row (&table)[N], unsigned number) {
