@@ -4,6 +4,7 @@
 #include "dns/rdata_text.h"
 #include "lookup/result_format.h"
 #include "lookup/status_text.h"
+#include "text/civil_date.h"
 
 #include <array>
 #include <cstdio>
@@ -14,16 +15,6 @@
 namespace querka::cli {
 
 namespace {
-
-// Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
 
 std::string AddressText(const net::Address& address) {
     std::array<char, net::kAddressTextSize> text{};

@@ -1,10 +1,13 @@
-// The tables of names for DNS numbers.
+// The tables of names for DNS numbers, and the checks that their searches'
+// order and the record types' rows hold as the code compiles.
 #include "dns/mnemonic.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
+#include <iterator>
+
+#include "text/text.h"
 
 namespace querka {
 
@@ -13,27 +16,6 @@ namespace {
 struct Named {
     std::uint16_t Number;
     const char* Name;
-};
-
-// Sorted by number. The registry's record types that have a name, but for
-// the meta types (OPT, TKEY, TSIG...) that a zone file never holds; ANY,
-// AXFR and IXFR stay, since a user may ask them.
-constexpr Named kTypes[] = {
-    {1, "A"},       {2, "NS"},          {3, "MD"},     {4, "MF"},       {5, "CNAME"},       {6, "SOA"},
-    {7, "MB"},      {8, "MG"},          {9, "MR"},     {10, "NULL"},    {11, "WKS"},        {12, "PTR"},
-    {13, "HINFO"},  {14, "MINFO"},      {15, "MX"},    {16, "TXT"},     {17, "RP"},         {18, "AFSDB"},
-    {19, "X25"},    {20, "ISDN"},       {21, "RT"},    {22, "NSAP"},    {23, "NSAP-PTR"},   {24, "SIG"},
-    {25, "KEY"},    {26, "PX"},         {27, "GPOS"},  {28, "AAAA"},    {29, "LOC"},        {30, "NXT"},
-    {31, "EID"},    {32, "NIMLOC"},     {33, "SRV"},   {34, "ATMA"},    {35, "NAPTR"},      {36, "KX"},
-    {37, "CERT"},   {38, "A6"},         {39, "DNAME"}, {40, "SINK"},    {42, "APL"},        {43, "DS"},
-    {44, "SSHFP"},  {45, "IPSECKEY"},   {46, "RRSIG"}, {47, "NSEC"},    {48, "DNSKEY"},     {49, "DHCID"},
-    {50, "NSEC3"},  {51, "NSEC3PARAM"}, {52, "TLSA"},  {53, "SMIMEA"},  {55, "HIP"},        {56, "NINFO"},
-    {57, "RKEY"},   {58, "TALINK"},     {59, "CDS"},   {60, "CDNSKEY"}, {61, "OPENPGPKEY"}, {62, "CSYNC"},
-    {63, "ZONEMD"}, {64, "SVCB"},       {65, "HTTPS"}, {99, "SPF"},     {100, "UINFO"},     {101, "UID"},
-    {102, "GID"},   {103, "UNSPEC"},    {104, "NID"},  {105, "L32"},    {106, "L64"},       {107, "LP"},
-    {108, "EUI48"}, {109, "EUI64"},     {251, "IXFR"}, {252, "AXFR"},   {253, "MAILB"},     {254, "MAILA"},
-    {255, "ANY"},   {256, "URI"},       {257, "CAA"},  {258, "AVC"},    {259, "DOA"},       {260, "AMTRELAY"},
-    {32768, "TA"},  {32769, "DLV"},
 };
 
 constexpr Named kClasses[] = {{1, "IN"}, {3, "CH"}, {4, "HS"}, {254, "NONE"}, {255, "ANY"}};
@@ -47,17 +29,86 @@ constexpr Named kResponseCodes[] = {
     {20, "BADNAME"}, {21, "BADALG"},  {22, "BADTRUNC"}, {23, "BADCOOKIE"},
 };
 
-template <std::size_t N>
-const char* NameOf(const Named (&table)[N], unsigned number) {
-    const auto* found = std::lower_bound(std::begin(table), std::end(table), number,
-                                         [](const Named& entry, unsigned n) { return entry.Number < n; });
-    return found != std::end(table) && found->Number == number ? found->Name : nullptr;
+constexpr Named kSvcKeys[] = {
+    {0, "mandatory"}, {1, "alpn"}, {2, "no-default-alpn"}, {3, "port"},
+    {4, "ipv4hint"},  {5, "ech"},  {6, "ipv6hint"},        {7, "dohpath"},
+};
+
+constexpr Named kCertTypes[] = {
+    {1, "PKIX"}, {2, "SPKI"},   {3, "PGP"},     {4, "IPKIX"}, {5, "ISPKI"},
+    {6, "IPGP"}, {7, "ACPKIX"}, {8, "IACPKIX"}, {253, "URI"}, {254, "OID"},
+};
+
+// The algorithm numbers that have a mnemonic.
+constexpr Named kAlgorithms[] = {
+    {1, "RSAMD5"},           {2, "DH"},        {3, "DSA"},        {5, "RSASHA1"},    {6, "NSEC3DSA"},
+    {7, "NSEC3RSASHA1"},     {8, "RSASHA256"}, {10, "RSASHA512"}, {12, "ECCGOST"},   {13, "ECDSAP256SHA256"},
+    {14, "ECDSAP384SHA384"}, {15, "ED25519"},  {16, "ED448"},     {252, "INDIRECT"}, {253, "PRIVATEDNS"},
+    {254, "PRIVATEOID"},
+};
+
+// Each table is searched by halves, so its numbers must ascend; and each
+// name must fit a text of kMnemonicTextSize.
+template <typename Row, std::size_t N>
+constexpr bool SearchableTable(const Row (&rows)[N], const char* Row::*name) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0 && rows[i - 1].Number >= rows[i].Number) return false;
+        if (std::string_view(rows[i].*name).size() >= kMnemonicTextSize) return false;
+    }
+    return true;
 }
 
-// What snprintf wrote, never more than fits.
-std::size_t Written(int result, std::size_t capacity) {
-    if (result < 0 || capacity == 0) return 0;
-    return std::min(static_cast<std::size_t>(result), capacity - 1);
+static_assert(SearchableTable(kRecordTypes, &RecordType::Mnemonic),
+              "record types out of order, or a mnemonic too long");
+static_assert(SearchableTable(kClasses, &Named::Name), "classes out of order, or a name too long");
+static_assert(SearchableTable(kResponseCodes, &Named::Name), "response codes out of order, or a name too long");
+static_assert(SearchableTable(kSvcKeys, &Named::Name), "SVCB keys out of order, or a name too long");
+static_assert(SearchableTable(kCertTypes, &Named::Name), "CERT types out of order, or a name too long");
+static_assert(SearchableTable(kAlgorithms, &Named::Name), "algorithms out of order, or a name too long");
+
+// A mnemonic as ParseType finds it and TypeText writes it: upper-case
+// letters, digits and "-", and no other row's.
+constexpr bool SoundMnemonics() {
+    for (std::size_t i = 0; i < std::size(kRecordTypes); ++i) {
+        const std::string_view mnemonic = kRecordTypes[i].Mnemonic;
+        if (mnemonic.empty() || !std::all_of(mnemonic.begin(), mnemonic.end(), [](char c) {
+                return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+            })) {
+            return false;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            if (mnemonic == kRecordTypes[j].Mnemonic) return false;
+        }
+    }
+    return true;
+}
+static_assert(SoundMnemonics(), "a record type's mnemonic empty, not upper case, or another's");
+
+// Fields of known letters only, and a field that takes the rest of the
+// RDATA nowhere but last.
+constexpr bool SoundFields() {
+    for (const RecordType& row : kRecordTypes) {
+        const std::string_view fields = row.Fields;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (kFieldLetters.find(fields[i]) == std::string_view::npos) return false;
+            if (i + 1 < fields.size() && kRestFieldLetters.find(fields[i]) != std::string_view::npos) return false;
+        }
+    }
+    return true;
+}
+static_assert(SoundFields(), "a field letter unknown, or one that takes the rest before the last");
+
+template <typename Row, std::size_t N>
+const Row* RowOf(const Row (&table)[N], unsigned number) {
+    const Row* found = std::lower_bound(std::begin(table), std::end(table), number,
+                                        [](const Row& entry, unsigned n) { return entry.Number < n; });
+    return found != std::end(table) && found->Number == number ? found : nullptr;
+}
+
+template <std::size_t N>
+const char* NameOf(const Named (&table)[N], unsigned number) {
+    const Named* row = RowOf(table, number);
+    return row != nullptr ? row->Name : nullptr;
 }
 
 std::size_t NameOrNumber(const char* name, const char* prefix, unsigned number, char* out, std::size_t capacity) {
@@ -66,24 +117,30 @@ std::size_t NameOrNumber(const char* name, const char* prefix, unsigned number, 
 }
 
 bool SameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
 }
 
 }  // namespace
 
-const char* TypeMnemonic(std::uint16_t type) { return NameOf(kTypes, type); }
+const char* TypeMnemonic(std::uint16_t type) {
+    const RecordType* row = RowOf(kRecordTypes, type);
+    return row != nullptr ? row->Mnemonic : nullptr;
+}
+
+const char* TypeFields(std::uint16_t type) {
+    const RecordType* row = RowOf(kRecordTypes, type);
+    return row != nullptr && *row->Fields != '\0' ? row->Fields : nullptr;
+}
 
 std::size_t TypeText(std::uint16_t type, char* out, std::size_t capacity) {
     return NameOrNumber(TypeMnemonic(type), "TYPE", type, out, capacity);
 }
 
 bool ParseType(std::string_view text, std::uint16_t* type) {
-    for (const Named& entry : kTypes) {
-        if (SameLetters(text, entry.Name)) {
-            *type = entry.Number;
+    for (const RecordType& row : kRecordTypes) {
+        if (SameLetters(text, row.Mnemonic)) {
+            *type = row.Number;
             return true;
         }
     }
@@ -107,6 +164,18 @@ const char* ResponseCodeName(unsigned code) { return NameOf(kResponseCodes, code
 
 std::size_t ResponseCodeText(unsigned code, char* out, std::size_t capacity) {
     return NameOrNumber(ResponseCodeName(code), "RCODE", code, out, capacity);
+}
+
+std::size_t SvcKeyText(std::uint16_t key, char* out, std::size_t capacity) {
+    return NameOrNumber(NameOf(kSvcKeys, key), "key", key, out, capacity);
+}
+
+std::size_t CertTypeText(std::uint16_t type, char* out, std::size_t capacity) {
+    return NameOrNumber(NameOf(kCertTypes, type), "", type, out, capacity);
+}
+
+std::size_t AlgorithmText(std::uint8_t algorithm, char* out, std::size_t capacity) {
+    return NameOrNumber(NameOf(kAlgorithms, algorithm), "", algorithm, out, capacity);
 }
 
 }  // namespace querka

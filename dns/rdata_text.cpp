@@ -1,58 +1,21 @@
-// Each record type's RDATA as a row of fields, and one decoder per kind of
-// field. Every decoder reads through the RDATA's own cursor, which stops at
-// RDLENGTH; a record whose RDATA does not read by its type's rules is
-// written again in the generic form.
+// Each record type's RDATA as its row of fields (kRecordTypes), and one
+// decoder per kind of field (kFieldLetters). Every decoder reads through the
+// RDATA's own cursor, which stops at RDLENGTH; a record whose RDATA does not
+// read by its type's rules is written again in the generic form.
 #include "dns/rdata_text.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "dns/mnemonic.h"
 #include "net/address.h"
+#include "text/civil_date.h"
 #include "text/text.h"
 
 namespace querka {
 
 namespace {
-
-// The fields of each type, one letter a field, written in this order and
-// separated by spaces:
-//   N name              1 2 4  unsigned number of 8, 16 or 32 bits
-//   S character-string  T character-strings to the end, at least one
-//   Q the rest, quoted  B the rest in base64    X the rest in hex
-//   a IPv4 address      A IPv6 address          y a type (16 bits)
-//   t time (32 bits)    H length and base32hex  s length and salt in hex
-//   M type bitmap       P SVCB parameters       L LOC's 16 bytes
-//   E EUI-48            e EUI-64                c CAA tag
-//   C CERT type         g security algorithm (8 bits)
-// B and X must find at least one byte; M and P may find none.
-struct Layout {
-    const char* Type;  // the mnemonic (TypeMnemonic)
-    const char* Fields;
-};
-
-constexpr Layout kLayouts[] = {
-    {"A", "a"},         {"NS", "N"},         {"CNAME", "N"},      {"SOA", "NN44444"},     {"PTR", "N"},
-    {"HINFO", "SS"},    {"MX", "2N"},        {"TXT", "T"},        {"RP", "NN"},           {"AFSDB", "2N"},
-    {"AAAA", "A"},      {"LOC", "L"},        {"SRV", "222N"},     {"NAPTR", "22SSSN"},    {"KX", "2N"},
-    {"CERT", "C2gB"},   {"DNAME", "N"},      {"SPF", "T"},        {"URI", "22Q"},         {"CAA", "1cQ"},
-    {"DS", "211X"},     {"CDS", "211X"},     {"SSHFP", "11X"},    {"RRSIG", "y114tt2NB"}, {"NSEC", "NM"},
-    {"DNSKEY", "211B"}, {"CDNSKEY", "211B"}, {"NSEC3", "112sHM"}, {"NSEC3PARAM", "112s"}, {"TLSA", "111X"},
-    {"SMIMEA", "111X"}, {"OPENPGPKEY", "B"}, {"CSYNC", "42M"},    {"ZONEMD", "411X"},     {"SVCB", "2NP"},
-    {"HTTPS", "2NP"},   {"EUI48", "E"},      {"EUI64", "e"},
-};
-
-const char* FieldsOf(std::uint16_t type) {
-    const char* mnemonic = TypeMnemonic(type);
-    if (mnemonic == nullptr) return nullptr;
-    for (const Layout& layout : kLayouts) {
-        if (std::strcmp(layout.Type, mnemonic) == 0) return layout.Fields;
-    }
-    return nullptr;
-}
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -110,10 +73,8 @@ void AppendQuotedByte(std::string& out, std::uint8_t c) {
     } else if (c >= 0x20 && c < 0x7F) {
         out += static_cast<char>(c);
     } else {
-        out += '\\';
-        out += static_cast<char>('0' + c / 100);
-        out += static_cast<char>('0' + c / 10 % 10);
-        out += static_cast<char>('0' + c % 10);
+        const auto escape = DecimalEscape(c);
+        out.append(escape.data(), escape.size());
     }
 }
 
@@ -131,27 +92,22 @@ void AppendAddress(std::string& out, std::span<const std::uint8_t> bytes) {
     out.append(text, net::FormatAddress(address, text, sizeof text));
 }
 
-void AppendType(std::string& out, std::uint16_t type) {
+// A number by its name in the mnemonic tables: `textOf` is TypeText,
+// SvcKeyText, CertTypeText or AlgorithmText.
+template <typename Number>
+void AppendMnemonic(std::string& out, std::size_t (*textOf)(Number, char*, std::size_t), Number number) {
     char text[kMnemonicTextSize];
-    out.append(text, TypeText(type, text, sizeof text));
+    out.append(text, textOf(number, text, sizeof text));
 }
 
 // Seconds since 1970 in UTC as YYYYMMDDHHmmSS (RFC 4034 3.2), by the civil
 // calendar's arithmetic rather than the C library's time zone.
 void AppendTime(std::string& out, std::uint32_t seconds) {
-    const std::uint32_t z = seconds / 86400 + 719468;  // days since 0000-03-01
-    const std::uint32_t era = z / 146097;
-    const std::uint32_t dayOfEra = z - era * 146097;
-    const std::uint32_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::uint32_t mp = (5 * dayOfYear + 2) / 153;  // March is 0
-    const std::uint32_t day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const std::uint32_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::uint32_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    const CivilDate date = CivilFromDays(seconds / 86400);  // 1970 to 2106
     const std::uint32_t rest = seconds % 86400;
     char text[24];
-    const int length = std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", year, month, day, rest / 3600,
-                                     rest / 60 % 60, rest % 60);
+    const int length = std::snprintf(text, sizeof text, "%04u%02u%02u%02u%02u%02u", static_cast<unsigned>(date.Year),
+                                     date.Month, date.Day, rest / 3600, rest / 60 % 60, rest % 60);
     out.append(text, static_cast<std::size_t>(length));
 }
 
@@ -192,7 +148,7 @@ bool TypeBitmapField(MessageCursor& at, std::string& out) {
             for (int bit = 0; bit < 8; ++bit) {
                 if ((bits[i] & (0x80 >> bit)) == 0) continue;
                 out += ' ';
-                AppendType(out, static_cast<std::uint16_t>(window << 8 | (i * 8 + bit)));
+                AppendMnemonic(out, TypeText, static_cast<std::uint16_t>(window << 8 | (i * 8 + bit)));
             }
         }
     }
@@ -255,19 +211,6 @@ bool LocField(MessageCursor& at, std::string& out) {
     return true;
 }
 
-// SVCB parameter keys (RFC 9460 14.3.2, RFC 9461 5).
-constexpr const char* kSvcKeys[] = {"mandatory", "alpn", "no-default-alpn", "port",
-                                    "ipv4hint",  "ech",  "ipv6hint",        "dohpath"};
-
-void AppendSvcKey(std::string& out, std::uint16_t key) {
-    if (key < std::size(kSvcKeys)) {
-        out += kSvcKeys[key];
-    } else {
-        out += "key";
-        AppendNumber(out, key);
-    }
-}
-
 // A list of fixed-size items (keys, addresses) of at least one, each
 // written by `write` and joined by commas.
 template <typename Write>
@@ -289,7 +232,7 @@ bool SvcValue(std::string& out, std::uint16_t key, std::span<const std::uint8_t>
             const std::uint16_t k = static_cast<std::uint16_t>(item[0] << 8 | item[1]);
             if (k <= last) return false;
             last = k;
-            AppendSvcKey(out, k);
+            AppendMnemonic(out, SvcKeyText, k);
             return true;
         });
     }
@@ -341,7 +284,7 @@ bool SvcParamsField(MessageCursor& at, std::string& out) {
         if (!at.ReadU16(key) || key <= lastKey || !at.ReadU16(length) || !at.ReadBytes(length, value)) return false;
         lastKey = key;
         out += ' ';
-        AppendSvcKey(out, key);
+        AppendMnemonic(out, SvcKeyText, key);
         if (key == 2 || (key > 6 && value.empty())) {
             if (!value.empty()) return false;
             continue;
@@ -352,39 +295,8 @@ bool SvcParamsField(MessageCursor& at, std::string& out) {
     return true;
 }
 
-// RFC 4398 2.1.
-void AppendCertType(std::string& out, std::uint16_t type) {
-    static constexpr const char* kNames[] = {nullptr, "PKIX", "SPKI",   "PGP",    "IPKIX",
-                                             "ISPKI", "IPGP", "ACPKIX", "IACPKIX"};
-    if (type < std::size(kNames) && kNames[type] != nullptr) {
-        out += kNames[type];
-    } else if (type == 253 || type == 254) {
-        out += type == 253 ? "URI" : "OID";
-    } else {
-        AppendNumber(out, type);
-    }
-}
-
-// The DNSSEC algorithm numbers that have a mnemonic (the IANA registry).
-void AppendAlgorithm(std::string& out, std::uint8_t algorithm) {
-    static constexpr struct {
-        std::uint8_t Number;
-        const char* Name;
-    } kNames[] = {
-        {1, "RSAMD5"},           {2, "DH"},        {3, "DSA"},        {5, "RSASHA1"},    {6, "NSEC3DSA"},
-        {7, "NSEC3RSASHA1"},     {8, "RSASHA256"}, {10, "RSASHA512"}, {12, "ECCGOST"},   {13, "ECDSAP256SHA256"},
-        {14, "ECDSAP384SHA384"}, {15, "ED25519"},  {16, "ED448"},     {252, "INDIRECT"}, {253, "PRIVATEDNS"},
-        {254, "PRIVATEOID"}};
-    for (const auto& entry : kNames) {
-        if (entry.Number == algorithm) {
-            out += entry.Name;
-            return;
-        }
-    }
-    AppendNumber(out, algorithm);
-}
-
-// One field of kind `kind`; false when it does not read.
+// One field of kind `kind` (a letter of kFieldLetters); false when it does
+// not read.
 bool Field(char kind, MessageCursor& at, std::string& out) {
     std::uint8_t u8 = 0;
     std::uint16_t u16 = 0;
@@ -395,13 +307,13 @@ bool Field(char kind, MessageCursor& at, std::string& out) {
     case '1':
     case 'g':
         if (!ReadU8(at, u8)) return false;
-        kind == '1' ? AppendNumber(out, u8) : AppendAlgorithm(out, u8);
+        kind == '1' ? AppendNumber(out, u8) : AppendMnemonic(out, AlgorithmText, u8);
         return true;
     case '2':
     case 'y':
     case 'C':
         if (!at.ReadU16(u16)) return false;
-        kind == '2' ? AppendNumber(out, u16) : kind == 'y' ? AppendType(out, u16) : AppendCertType(out, u16);
+        kind == '2' ? AppendNumber(out, u16) : AppendMnemonic(out, kind == 'y' ? TypeText : CertTypeText, u16);
         return true;
     case '4':
     case 't':
@@ -494,7 +406,7 @@ bool AppendRdataText(std::span<const std::uint8_t> message, std::size_t rdataOff
         return false;
     }
     const std::size_t start = out.size();
-    if (const char* fields = FieldsOf(type)) {
+    if (const char* fields = TypeFields(type)) {
         MessageCursor at = rdata;
         bool sound = true;
         for (const char* kind = fields; sound && *kind != '\0'; ++kind) {

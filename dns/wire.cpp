@@ -31,16 +31,15 @@ void AppendLabelByte(NameText& text, std::size_t& out, std::uint8_t c, bool plai
         text[out++] = '\\';
         text[out++] = static_cast<char>(c);
     } else {
-        // "\DDD": always three digits, so the byte behind it may be a digit.
-        text[out++] = '\\';
-        text[out++] = static_cast<char>('0' + c / 100);
-        text[out++] = static_cast<char>('0' + c / 10 % 10);
-        text[out++] = static_cast<char>('0' + c % 10);
+        const auto escape = DecimalEscape(c);
+        std::copy(escape.begin(), escape.end(), text.begin() + static_cast<std::ptrdiff_t>(out));
+        out += escape.size();
     }
 }
 
-// Each byte of a name gives at most four characters: any name fits the text.
-static_assert(kNameTextSize >= 4 * (kMaxNameOctets - 1) + 1);
+// Each byte of a name gives at most an escape's characters: any name fits
+// the text.
+static_assert(kNameTextSize >= kDecimalEscapeSize * (kMaxNameOctets - 1) + 1);
 
 // The one walk over a name: the pointer, length and size rules, and where
 // the name ends in place. In place it reads up to `limit`; behind a pointer,
@@ -92,6 +91,11 @@ NameResult WalkName(std::span<const std::uint8_t> message, std::size_t offset, s
 }
 
 }  // namespace
+
+std::array<char, kDecimalEscapeSize> DecimalEscape(std::uint8_t c) {
+    return {'\\', static_cast<char>('0' + c / 100), static_cast<char>('0' + c / 10 % 10),
+            static_cast<char>('0' + c % 10)};
+}
 
 bool SameName(const WireName& a, const WireName& b) {
     ++t_nameSteps;

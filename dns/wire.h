@@ -8,18 +8,22 @@
 #include <cstdint>
 #include <span>
 
+#include "dns/mnemonic.h"
+
 namespace querka {
 
-// Record TYPE values (RFC 1035 3.2.2, RFC 3596 2.1).
-inline constexpr std::uint16_t kTypeA = 1;
-inline constexpr std::uint16_t kTypeNS = 2;
-inline constexpr std::uint16_t kTypeCNAME = 5;
-inline constexpr std::uint16_t kTypeSOA = 6;
-inline constexpr std::uint16_t kTypePTR = 12;
-inline constexpr std::uint16_t kTypeMX = 15;
-inline constexpr std::uint16_t kTypeTXT = 16;
-inline constexpr std::uint16_t kTypeAAAA = 28;
-inline constexpr std::uint16_t kTypeOPT = 41;  // RFC 6891: the EDNS pseudo-record
+// The record types the program's code names, by their rows of kRecordTypes.
+inline constexpr std::uint16_t kTypeA = TypeNumber("A");
+inline constexpr std::uint16_t kTypeNS = TypeNumber("NS");
+inline constexpr std::uint16_t kTypeCNAME = TypeNumber("CNAME");
+inline constexpr std::uint16_t kTypeSOA = TypeNumber("SOA");
+inline constexpr std::uint16_t kTypePTR = TypeNumber("PTR");
+inline constexpr std::uint16_t kTypeMX = TypeNumber("MX");
+inline constexpr std::uint16_t kTypeTXT = TypeNumber("TXT");
+inline constexpr std::uint16_t kTypeAAAA = TypeNumber("AAAA");
+// RFC 6891: the EDNS pseudo-record. No zone holds it, so it has no row and
+// is written "TYPE41".
+inline constexpr std::uint16_t kTypeOPT = 41;
 
 inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
 inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included
@@ -41,8 +45,13 @@ inline constexpr std::size_t kMaxMessageSize = 65535;
 // a reader without such a bound slow).
 inline constexpr std::size_t kMaxNamePointers = 128;
 
+// A byte as a zone file escapes it by its value (RFC 1035 5.1): "\DDD",
+// always three decimal digits, so that the character behind it may be a digit.
+inline constexpr std::size_t kDecimalEscapeSize = 4;
+std::array<char, kDecimalEscapeSize> DecimalEscape(std::uint8_t c);
+
 // Room for a name in its shown form: at most 255 octets, of which each label
-// byte may be written as four characters ("\DDD").
+// byte may be written as kDecimalEscapeSize characters.
 inline constexpr std::size_t kNameTextSize = 1024;
 using NameText = std::array<char, kNameTextSize>;
 

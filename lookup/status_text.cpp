@@ -2,11 +2,11 @@
 // figures.
 #include "lookup/status_text.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "dns/mnemonic.h"
+#include "text/text.h"
 
 namespace querka {
 
@@ -23,12 +23,6 @@ constexpr std::array<const char*, 8> kStatusTexts = {
     "Lookup Failed",                  // LookupFailed
 };
 static_assert(kStatusTexts.size() == static_cast<std::size_t>(LookupStatus::LookupFailed) + 1);
-
-// What snprintf wrote, never more than fits.
-std::size_t Written(int result, std::size_t capacity) {
-    if (result < 0 || capacity == 0) return 0;
-    return std::min(static_cast<std::size_t>(result), capacity - 1);
-}
 
 }  // namespace
 

@@ -20,6 +20,11 @@ std::size_t CopyBounded(std::string_view text, char* out, std::size_t capacity) 
     return n;
 }
 
+std::size_t Written(int result, std::size_t capacity) {
+    if (result < 0 || capacity == 0) return 0;
+    return std::min(static_cast<std::size_t>(result), capacity - 1);
+}
+
 TextWriter::TextWriter(std::span<char> out) : Buffer(out) {
     if (!Buffer.empty()) Buffer[0] = '\0';
 }

@@ -1,6 +1,6 @@
 // Small text routines that the DNS core and the vendor code both use: ASCII
-// case folding, a bounded copy into a caller's buffer, blank trimming and a
-// writer that appends into a fixed buffer.
+// case folding, a bounded copy into a caller's buffer, the length snprintf
+// wrote, blank trimming and a writer that appends into a fixed buffer.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,10 @@ std::string_view TrimBlanks(std::string_view text);
 // Copies `text` into `out`, cut to capacity-1 bytes, and ends it with a zero.
 // Returns the bytes copied; 0 and nothing written when capacity is 0.
 std::size_t CopyBounded(std::string_view text, char* out, std::size_t capacity);
+
+// What snprintf wrote into a buffer of `capacity` bytes, given its `result`:
+// never more than fits before the zero, and 0 for an error or no buffer.
+std::size_t Written(int result, std::size_t capacity);
 
 // Appends texts to a zero-terminated buffer; what does not fit is cut and
 // remembered, the terminator always fits.

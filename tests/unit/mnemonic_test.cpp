@@ -1,8 +1,11 @@
-// The names of DNS numbers: each table's edges, numbers without a name, and
-// types as a user types them.
+// The names of DNS numbers: each table's edges, numbers without a name,
+// types as a user types them, and every row of the record types both ways.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "dns/mnemonic.h"
+#include "text/text.h"
 
 namespace querka {
 namespace {
@@ -31,6 +34,58 @@ TEST(Mnemonic, NamesAndNumbers) {
     EXPECT_STREQ(text, "IN");
     ClassText(65535, text, sizeof text);
     EXPECT_STREQ(text, "CLASS65535");
+}
+
+// The numbers inside records, at the edges of their tables: a name, or the
+// number as RDATA's text gives it.
+TEST(Mnemonic, NumbersInsideRecords) {
+    char text[kMnemonicTextSize];
+    const struct {
+        std::size_t (*textOf)(std::uint16_t, char*, std::size_t);
+        std::uint16_t number;
+        const char* text;
+    } rows[] = {
+        {SvcKeyText, 0, "mandatory"}, {SvcKeyText, 2, "no-default-alpn"}, {SvcKeyText, 7, "dohpath"},
+        {SvcKeyText, 8, "key8"},      {SvcKeyText, 65535, "key65535"},    {CertTypeText, 0, "0"},
+        {CertTypeText, 1, "PKIX"},    {CertTypeText, 8, "IACPKIX"},       {CertTypeText, 9, "9"},
+        {CertTypeText, 253, "URI"},   {CertTypeText, 254, "OID"},         {CertTypeText, 255, "255"},
+    };
+    for (const auto& row : rows) {
+        row.textOf(row.number, text, sizeof text);
+        EXPECT_STREQ(text, row.text) << row.number;
+    }
+    const struct {
+        std::uint8_t number;
+        const char* text;
+    } algorithms[] = {{0, "0"},      {1, "RSAMD5"}, {4, "4"},          {13, "ECDSAP256SHA256"},
+                      {16, "ED448"}, {17, "17"},    {252, "INDIRECT"}, {254, "PRIVATEOID"},
+                      {255, "255"}};
+    for (const auto& row : algorithms) {
+        AlgorithmText(row.number, text, sizeof text);
+        EXPECT_STREQ(text, row.text) << unsigned{row.number};
+    }
+}
+
+// Each row of the record types: its number's text is its mnemonic, the
+// mnemonic in any case parses back to the number, and the type has fields
+// just when its row gives some.
+TEST(Mnemonic, EveryRecordTypeBothWays) {
+    for (const RecordType& row : kRecordTypes) {
+        char text[kMnemonicTextSize];
+        TypeText(row.Number, text, sizeof text);
+        EXPECT_STREQ(text, row.Mnemonic) << row.Number;
+        std::string lower = row.Mnemonic;
+        for (char& c : lower) c = FoldAsciiCase(c);
+        for (const std::string& typed : {std::string(row.Mnemonic), lower}) {
+            std::uint16_t type = 0;
+            EXPECT_TRUE(ParseType(typed, &type)) << typed;
+            EXPECT_EQ(type, row.Number) << typed;
+        }
+        const char* fields = TypeFields(row.Number);
+        EXPECT_EQ(fields == nullptr ? std::string() : std::string(fields), row.Fields) << row.Mnemonic;
+    }
+    EXPECT_EQ(TypeFields(41), nullptr);
+    EXPECT_EQ(TypeFields(65535), nullptr);
 }
 
 TEST(Mnemonic, ParseType) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dns/mnemonic.h"
 #include "dns/rdata_text.h"
 #include "support/dns_message.h"
 
@@ -280,6 +281,47 @@ TEST(RdataText, GenericForm) {
         {"an unnamed type, empty", 65280, Bytes{}},
     };
     for (const auto& c : cases) EXPECT_EQ(Shown(c.type, c.rdata), Generic(c.rdata)) << c.what;
+}
+
+// The least RDATA that a field of each kind reads.
+Bytes LeastField(char kind) {
+    switch (kind) {
+    case 'N': return Name("");
+    case '1':
+    case 'g':
+    case 'B':
+    case 'X': return Hex("01");
+    case '2':
+    case 'y':
+    case 'C': return Hex("0001");
+    case '4':
+    case 't': return Hex("00000001");
+    case 'S':
+    case 'T':
+    case 's': return Hex("00");
+    case 'H': return Hex("01 00");
+    case 'c': return Str("a");
+    case 'a': return Bytes(4, 0);
+    case 'A': return Bytes(16, 0);
+    case 'E': return Bytes(6, 0);
+    case 'e': return Bytes(8, 0);
+    case 'L': return Hex("00 12 16 13 80000000 80000000 00989680");
+    case 'Q':
+    case 'M':
+    case 'P': return Bytes{};
+    default: ADD_FAILURE() << "no field of kind " << kind; return Bytes{};
+    }
+}
+
+// Every row of the record types that gives fields is written in them, not
+// in the generic form, for RDATA made of each field's least.
+TEST(RdataText, EveryLayoutReads) {
+    for (const RecordType& row : kRecordTypes) {
+        Bytes rdata;
+        for (const char* kind = row.Fields; *kind != '\0'; ++kind) rdata = Cat({rdata, LeastField(*kind)});
+        const std::string text = Shown(row.Number, rdata);
+        EXPECT_EQ(text.rfind("\\# ", 0) == 0, *row.Fields == '\0') << row.Mnemonic << ": " << text;
+    }
 }
 
 TEST(RdataText, Names) {
