@@ -25,6 +25,12 @@ inline constexpr std::uint16_t kTypeAAAA = TypeNumber("AAAA");
 // is written "TYPE41".
 inline constexpr std::uint16_t kTypeOPT = 41;
 
+// CLASS values (RFC 1035 3.2.4): the Internet, and the two that servers
+// answer questions about themselves in.
+inline constexpr std::uint16_t kClassIN = 1;
+inline constexpr std::uint16_t kClassCH = 3;
+inline constexpr std::uint16_t kClassHS = 4;
+
 inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
 inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included
 

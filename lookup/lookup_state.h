@@ -107,6 +107,12 @@ struct LookupStateRecord {
     // Set by the Lookup command: plain queries, without OPT, for a server
     // that needs them.
     bool PlainQueries = false;
+    // Set by the Lookup command: the header bits and class of every query,
+    // what its OPT record asks besides the cookie, and whether it starts
+    // with the COOKIE option or without it.
+    QueryShape Shape{};
+    EdnsRequest EdnsAsked{};
+    bool SendCookie = true;
     // Of this lookup: its client cookie, and the server cookie last taken
     // from a reply, which every later send to the server carries.
     ClientCookie Cookie{};

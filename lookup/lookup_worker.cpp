@@ -78,10 +78,11 @@ Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
     return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.ScheduledSends));
 }
 
-// The query's message as its rung, the lookup's cookies and `id` make it.
+// The query's message as its rung, the lookup's cookies, what the user asked
+// of every query and `id` make it.
 void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id) {
-    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie};
-    BuildQuery(state.EncodedName, query.Type, id, edns, query.Query);
+    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie, state.EdnsAsked};
+    BuildQuery(state.EncodedName, query.Type, id, state.Shape, edns, query.Query);
 }
 
 // `bytes` as the query's reply, in a buffer of just their size.
@@ -356,7 +357,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     state.Cookie = RandomClientCookie();
     state.LastServerCookie = {};
     for (QueryRecord& query : PlannedQueries(state)) {
-        query.Edns = state.PlainQueries ? EdnsRung::Plain : EdnsRung::Cookie;
+        query.Edns = state.PlainQueries ? EdnsRung::Plain : state.SendCookie ? EdnsRung::Cookie : EdnsRung::NoCookie;
         BuildQueryOf(state, query, RandomQueryId());
     }
     net::Socket socket = net::OpenUdp(address.Family);
