@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/address.h"
+
 namespace querka {
 
 namespace {
@@ -125,6 +127,42 @@ std::size_t WriteOptRecord(const QueryEdns& edns, std::uint8_t* out) {
         at = std::copy_n(request.Subnet.Address.begin(), subnetSize - kClientSubnetFixedSize, at);
     }
     return static_cast<std::size_t>(at - out);
+}
+
+std::string ClientSubnetText(const ClientSubnet& subnet) {
+    if (FamilyBits(subnet.Family) == 0) return {};
+    net::Address address;
+    address.Family = subnet.Family == kSubnetFamilyIPv4 ? net::AddressFamily::IPv4 : net::AddressFamily::IPv6;
+    address.Bytes = subnet.Address;
+    char text[net::kAddressTextSize];
+    net::FormatAddress(address, text, sizeof text);
+    return std::string(text) + "/" + std::to_string(subnet.SourcePrefix) + "/" + std::to_string(subnet.ScopePrefix);
+}
+
+namespace {
+
+std::span<const std::uint8_t> KeptNsid(const EdnsReading& reading) {
+    return std::span(reading.NsidBytes).first(std::min<std::size_t>(reading.NsidSize, kMaxNsidSize));
+}
+
+}  // namespace
+
+std::string NsidHex(const EdnsReading& reading, bool spaced) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t byte : KeptNsid(reading)) {
+        if (spaced && !out.empty()) out += ' ';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+    return out;
+}
+
+std::string NsidText(const EdnsReading& reading) {
+    std::string out;
+    for (const std::uint8_t byte : KeptNsid(reading))
+        out += byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';
+    return out;
 }
 
 bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "dns/wire.h"
 
@@ -134,6 +135,17 @@ struct EdnsReading {
     // bytes that its source prefix needs, no more, no fewer. Family 0 else.
     ClientSubnet Subnet{};
 };
+
+// A reply's subnet as lookup tools write it: the address, the source prefix
+// and the scope prefix ("192.0.2.0/24/16", "2001:db8::/56/48"). Empty for no
+// subnet.
+std::string ClientSubnetText(const ClientSubnet& subnet);
+
+// A reply's NSID (the kept bytes of `reading`) as two hexadecimal digits a
+// byte, with a blank between bytes when `spaced` ("6e 73 31"), and as text,
+// each byte outside the printable ASCII range a "." ("ns1").
+std::string NsidHex(const EdnsReading& reading, bool spaced);
+std::string NsidText(const EdnsReading& reading);
 
 // Reads the OPT record of `message` through the cursor: one walk over the
 // records the header counts, each stepped over by its owner in place and its

@@ -114,6 +114,18 @@ struct MessageHeader {
     std::uint16_t AdditionalCount = 0;
 };
 
+// The header's flags as lookup tools name them, in the order of their bits
+// (RFC 1035 4.1.1, RFC 4035 3.2): a mask of the flags' two bytes and its name.
+struct HeaderFlag {
+    std::uint16_t Mask;
+    const char* Name;
+};
+inline constexpr HeaderFlag kHeaderFlags[] = {{0x8000, "qr"}, {0x0400, "aa"}, {0x0200, "tc"}, {0x0100, "rd"},
+                                              {0x0080, "ra"}, {0x0020, "ad"}, {0x0010, "cd"}};
+// The flags' two bytes of a message (the third and fourth); 0 when the
+// message is shorter.
+std::uint16_t HeaderFlags(std::span<const std::uint8_t> message);
+
 // Whether `reply` answers `query` (the message as sent): QR set, the same ID
 // and the same question (QDCOUNT 1, QNAME equal but for the case of ASCII
 // letters, QTYPE and QCLASS). Reads both through the cursor.

@@ -227,6 +227,64 @@ TEST(MakeClientSubnet, TheAddressCutToItsPrefix) {
     }
 }
 
+// What a reply says of the server, as lookup tools write it: the subnet as
+// address/source/scope, the NSID as hex and as printable text.
+TEST(EdnsText, SubnetAndNsid) {
+    const auto subnetOf = [](const Bytes& data) {
+        EdnsReading reading;
+        EXPECT_TRUE(
+            ReadEdns(ReplyWith(0x8180, {Opt(Cat({U16(8), U16(static_cast<std::uint32_t>(data.size())), data}))}),
+                     reading));
+        return ClientSubnetText(reading.Subnet);
+    };
+    EXPECT_EQ(subnetOf({0x00, 0x01, 24, 16, 192, 0, 2}), "192.0.2.0/24/16");
+    EXPECT_EQ(subnetOf({0x00, 0x01, 0, 0}), "0.0.0.0/0/0");
+    EXPECT_EQ(subnetOf({0x00, 0x02, 56, 48, 0x20, 0x01, 0x0d, 0xb8, 0x12, 0x34, 0x56}), "2001:db8:1234:5600::/56/48");
+    EXPECT_EQ(subnetOf({0x00, 0x03, 0, 0}), "") << "no sound subnet";
+
+    const struct {
+        Bytes nsid;
+        const char* spaced;
+        const char* hex;
+        const char* text;
+    } rows[] = {
+        {{'n', 's', '1'}, "6e 73 31", "6e7331", "ns1"},
+        {{0x00, 'a', 0x7F, 0xFF, ' '}, "00 61 7f ff 20", "00617fff20", ".a.. "},
+        {{}, "", "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.hex);
+        EdnsReading reading;
+        ASSERT_TRUE(
+            ReadEdns(ReplyWith(0x8180,
+                               {Opt(Cat({U16(3), U16(static_cast<std::uint32_t>(row.nsid.size())), row.nsid}))}),
+                     reading));
+        EXPECT_EQ(NsidHex(reading, true), row.spaced);
+        EXPECT_EQ(NsidHex(reading, false), row.hex);
+        EXPECT_EQ(NsidText(reading), row.text);
+    }
+    // A long NSID: its kept bytes.
+    EdnsReading reading;
+    ASSERT_TRUE(ReadEdns(ReplyWith(0x8180, {Opt(Cat({U16(3), U16(300), Bytes(300, 'n')}))}), reading));
+    EXPECT_EQ(NsidText(reading), std::string(256, 'n'));
+}
+
+// The header's flags by name, in the order of their bits.
+TEST(EdnsText, HeaderFlags) {
+    const auto named = [](std::uint16_t flags) {
+        std::string out;
+        for (const HeaderFlag& flag : kHeaderFlags) {
+            if ((HeaderFlags(ReplyWith(flags, {})) & flag.Mask) != 0)
+                out += std::string(out.empty() ? "" : " ") + flag.Name;
+        }
+        return out;
+    };
+    EXPECT_EQ(named(0x8180), "qr rd ra");
+    EXPECT_EQ(named(0x85B0), "qr aa rd ra ad cd");
+    EXPECT_EQ(named(0x8243), "qr tc") << "Z and RCODE are no flags";
+    EXPECT_EQ(HeaderFlags(Bytes{0x12, 0x34, 0x81}), 0) << "shorter than the flags";
+}
+
 // A reply must give back the client cookie of the query it answers.
 TEST(CookieFits, TheClientCookieSent) {
     QueryName name;
