@@ -103,7 +103,8 @@ struct LookupStateRecord {
     // Set by the Lookup command: when not zero, the point in time by which
     // the lookup ends in any case. The lookups of one run share it.
     std::chrono::steady_clock::time_point SharedDeadline{};
-    net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
+    net::Address ServerAddress{};         // the server asked, IPv4 or IPv6
+    std::uint16_t ServerPort = kDnsPort;  // set by the Lookup command
     // Set by the Lookup command: plain queries, without OPT, for a server
     // that needs them.
     bool PlainQueries = false;

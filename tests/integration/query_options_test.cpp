@@ -211,6 +211,32 @@ TEST(QueryOptions, EachOptionOnTheWire) {
     }
 }
 
+// Another port: every query goes there, the truncated reply's TCP completion
+// too. Nothing listens on port 53 there: a query sent to it would fail the
+// lookup at once.
+TEST(QueryOptions, AnotherPort) {
+    constexpr std::uint16_t kPort = 5300;
+    const Script cutShort = [](const Bytes& q) {
+        Bytes reply = EdnsReply(q);
+        reply[2] |= 0x02;  // TC
+        return One(reply);
+    };
+    const StreamScript whole = [](const Bytes& q) -> std::optional<StreamReply> { return Framed(EdnsReply(q)); };
+    ScriptedServer server({cutShort, kAnswer, kAnswer}, {whole}, kPort);
+    ASSERT_TRUE(server.Ready());
+    LookupOptions options;
+    options.LookupDeadline = kShortWait;
+    options.Port = kPort;
+    LookupStateRecord state;
+    TextPanel panel;
+    RunLookup(state, panel, "querka.test", kScriptedAddress, options);
+    EXPECT_TRUE(ResultsFrom(panel.Status, kScriptedAddress));
+    EXPECT_EQ(panel.IpAddresses, "192.0.2.1");
+    EXPECT_EQ(server.Queries().size(), 3u);
+    EXPECT_EQ(server.StreamQueries().size(), 1u);
+    EXPECT_TRUE(state.Queries[0].Tcp);
+}
+
 // The reply is kept whole, its OPT record's NSID and Client Subnet with it.
 TEST(QueryOptions, TheReplysNsidAndSubnet) {
     const Bytes nsid = {'n', 's', '-', '1'};
