@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "dns/mnemonic.h"
+#include "net/address.h"
 
 namespace querka::cli {
 
@@ -22,7 +24,7 @@ using OptionHandler = std::string (*)(Reading& reading, std::string_view value);
 // One option: a row of the table.
 struct OptionRow {
     // Its spellings, the short one first; an empty one is none.
-    std::array<std::string_view, 2> Names;
+    std::array<std::string_view, 3> Names;
     // The name of the value it takes, the word after it ("TYPE"); empty when
     // it takes none.
     std::string_view Value;
@@ -54,6 +56,128 @@ std::string TakePlainQueries(Reading& reading, std::string_view /*value*/) {
     return {};
 }
 
+std::string TakeEdns(Reading& reading, std::string_view /*value*/) {
+    reading.Read.PlainQueries = false;
+    return {};
+}
+
+std::string TakeNoRecurse(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Shape.RecursionDesired = false;
+    return {};
+}
+
+std::string TakeRecurse(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Shape.RecursionDesired = true;
+    return {};
+}
+
+std::string TakeCheckingDisabled(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Shape.CheckingDisabled = true;
+    return {};
+}
+
+std::string TakeDnssec(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Edns.Dnssec = true;
+    return {};
+}
+
+std::string TakeNsid(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Edns.Nsid = true;
+    return {};
+}
+
+std::string TakeCookie(Reading& reading, std::string_view /*value*/) {
+    reading.Read.SendCookie = true;
+    return {};
+}
+
+std::string TakeNoCookie(Reading& reading, std::string_view /*value*/) {
+    reading.Read.SendCookie = false;
+    return {};
+}
+
+std::string TakeClass(Reading& reading, std::string_view name) {
+    if (!ParseClass(name, &reading.Read.Shape.Class)) return "unknown class " + std::string(name);
+    return {};
+}
+
+// A decimal of `low` to `high` without a sign, or false.
+bool ParseNumber(std::string_view text, unsigned low, unsigned high, unsigned* number) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return false;
+    }
+    *number = value;
+    return true;
+}
+
+// "the port 0 is not 1 to 65535"
+std::string OutOfRange(const char* what, std::string_view text, unsigned low, unsigned high) {
+    return std::string(what) + " " + std::string(text) + " is not " + std::to_string(low) + " to " +
+           std::to_string(high);
+}
+
+std::string TakePort(Reading& reading, std::string_view text) {
+    unsigned port = 0;
+    if (!ParseNumber(text, 1, 65535, &port)) return OutOfRange("the port", text, 1, 65535);
+    reading.Read.Port = static_cast<std::uint16_t>(port);
+    return {};
+}
+
+std::string TakeBufferSize(Reading& reading, std::string_view text) {
+    unsigned size = 0;
+    if (!ParseNumber(text, kMinEdnsPayloadSize, kMaxEdnsPayloadSize, &size)) {
+        return OutOfRange("the buffer size", text, kMinEdnsPayloadSize, kMaxEdnsPayloadSize);
+    }
+    reading.Read.Edns.PayloadSize = static_cast<std::uint16_t>(size);
+    return {};
+}
+
+// The lookup's deadline, in whole seconds.
+constexpr unsigned kMinTimeout = 1;
+constexpr unsigned kMaxTimeout = 60;
+
+std::string TakeTimeout(Reading& reading, std::string_view text) {
+    unsigned seconds = 0;
+    if (!ParseNumber(text, kMinTimeout, kMaxTimeout, &seconds)) {
+        return OutOfRange("the time-out", text, kMinTimeout, kMaxTimeout) + " seconds";
+    }
+    reading.Read.Deadline = TimeLimit{static_cast<long>(seconds), 0};
+    return {};
+}
+
+// ADDRESS/LENGTH, IPv4 or IPv6 without a zone, the address cut to LENGTH bits.
+std::string TakeSubnet(Reading& reading, std::string_view text) {
+    const std::size_t slash = text.find('/');
+    net::Address address;
+    unsigned prefix = 0;
+    if (slash == std::string_view::npos || text.find('%') != std::string_view::npos ||
+        !net::ParseAddress(text.substr(0, slash), &address) || !ParseNumber(text.substr(slash + 1), 0, 128, &prefix)) {
+        return "the subnet " + std::string(text) + " is not ADDRESS/LENGTH";
+    }
+    const std::uint16_t family = address.Family == net::AddressFamily::IPv4 ? kSubnetFamilyIPv4 : kSubnetFamilyIPv6;
+    if (!MakeClientSubnet(family, address.Bytes.data(), prefix, reading.Read.Edns.Subnet)) {
+        return "the subnet " + std::string(text) + " has a prefix longer than its address";
+    }
+    return {};
+}
+
+std::string TakeDomain(Reading& reading, std::string_view name) {
+    if (reading.Read.Domain) return "a second DOMAIN " + std::string(name);
+    reading.Read.Domain = std::string(name);
+    return {};
+}
+
+// -x ADDRESS: the address as the DOMAIN, which asks for its host names.
+std::string TakeReverse(Reading& reading, std::string_view text) {
+    net::Address address;
+    if (!net::ParseAddress(text, &address) || text.find('%') != std::string_view::npos) {
+        return "-x needs an IPv4 or IPv6 address, not " + std::string(text);
+    }
+    return TakeDomain(reading, text);
+}
+
 std::string TakeHelp(Reading& reading, std::string_view /*value*/) {
     reading.Read.Help = true;
     return {};
@@ -79,12 +203,36 @@ constexpr OptionRow kOptions[] = {
      "outcome (the exit status stays the same)",
      0,
      TakeJson},
-    {{"", "--no-edns"},
+    {{"", "--no-edns", "+noedns"},
      "",
-     "send plain queries, without EDNS (no OPT record, no cookie,\n"
-     "no AD bit), for a server that takes no others",
+     "send plain queries, without EDNS (no OPT record, no\n"
+     "cookie, no AD bit), for a server that takes no others",
      0,
      TakePlainQueries},
+    {{"", "+edns"}, "", "queries with EDNS (the default)", 0, TakeEdns},
+    {{"-p", "--port"}, "PORT", "ask each server on PORT instead of 53", 0, TakePort},
+    {{"-c", "--class"},
+     "CLASS",
+     "ask in CLASS: IN (the default), CH or CHAOS, HS or HESIOD,\nor CLASSnnn",
+     0,
+     TakeClass},
+    {{"", "--no-recurse", "+norecurse"}, "", "RD clear: ask as a resolver asks (also +norec)", 0, TakeNoRecurse},
+    {{"", "+norec"}, "", "the same as --no-recurse", 0, TakeNoRecurse},
+    {{"", "+recurse", "+rec"}, "", "RD set (the default)", 0, TakeRecurse},
+    {{"", "--cd", "+cd"}, "", "CD set: the answer without validation", 0, TakeCheckingDisabled},
+    {{"", "--dnssec", "+dnssec"}, "", "DO set: the DNSSEC records with the answer", 0, TakeDnssec},
+    {{"", "--nsid", "+nsid"}, "", "ask the server's identifier (NSID)", 0, TakeNsid},
+    {{"", "--subnet", "+subnet"},
+     "ADDRESS/LENGTH",
+     "ask as a client of this subnet (Client\nSubnet), the address cut to LENGTH bits",
+     0,
+     TakeSubnet},
+    {{"", "+cookie"}, "", "send the COOKIE option (the default)", 0, TakeCookie},
+    {{"", "+nocookie"}, "", "send no COOKIE option", 0, TakeNoCookie},
+    {{"", "+bufsize"}, "N", "the UDP payload size asked, 512 to 4096\n(default 1232)", 0, TakeBufferSize},
+    {{"", "--timeout", "+time"}, "S", "the lookup's deadline, 1 to 60 seconds\n(default 20)", 0, TakeTimeout},
+    {{"-q", ""}, "NAME", "NAME is the DOMAIN, even when it begins with - or @", 0, TakeDomain},
+    {{"-x", ""}, "ADDRESS", "look up the host names of ADDRESS (a reverse lookup)", 0, TakeReverse},
     {{"-h", "--help"}, "", "show this help and exit", 0, TakeHelp},
     {{"", "--"}, "", "end of the options (for a DOMAIN that begins with -)", 0, EndOptions},
 };
@@ -148,10 +296,22 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
     for (std::size_t i = 0; i < words.size() && !reading.Read.Help; ++i) {
         const std::string_view word = words[i];
         std::string reason;
-        const OptionRow* row = reading.OptionsEnd ? nullptr : FindOption(word);
-        if (row != nullptr) {
+        // dig's forms: +name, and +name=VALUE for an option that takes one.
+        const bool plus = !reading.OptionsEnd && word.size() > 1 && word.front() == '+';
+        const std::size_t equals = plus ? word.find('=') : std::string_view::npos;
+        const std::string_view name = word.substr(0, equals);
+        const OptionRow* row = reading.OptionsEnd ? nullptr : FindOption(name);
+        if (plus && (row == nullptr || (equals != std::string_view::npos) != !row->Value.empty())) {
+            // An unknown +word, a value given to a +word that takes none, or
+            // none to one that takes one: never a domain or a server.
+            reason = row == nullptr || equals != std::string_view::npos
+                         ? "unknown option " + std::string(word)
+                         : std::string(word) + " needs =" + std::string(row->Value);
+        } else if (row != nullptr) {
             std::string_view value;
-            if (!row->Value.empty()) {
+            if (plus) {
+                value = word.substr(equals + 1);
+            } else if (!row->Value.empty()) {
                 if (i + 1 == words.size()) return UsageError{std::string(word) + " needs a " + std::string(row->Value)};
                 value = words[++i];
             }

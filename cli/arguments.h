@@ -29,6 +29,14 @@ struct Arguments {
     std::vector<std::uint16_t> Types;
     std::optional<std::string> Domain;  // the first operand; none without Help is a usage error
     std::vector<std::string> Servers;   // the other operands, without the @ of @SERVER; at most kMaxServers
+    // What every query asks (--no-recurse, --cd, -c, --dnssec, --nsid,
+    // --subnet, +nocookie, +bufsize=), the port of every server (-p) and the
+    // lookup's deadline (--timeout).
+    QueryShape Shape{};
+    EdnsRequest Edns{};
+    bool SendCookie = true;
+    std::uint16_t Port = kDnsPort;
+    TimeLimit Deadline{};
 };
 
 // Why the words ask nothing: "unknown option -x", "no DOMAIN given".

@@ -386,6 +386,11 @@ int Run(int argc, char** argv, const char* noServerMessage) {
         run->Options.StartWorker = RunWorkerHere;
         run->Options.Types = arguments.Types;
         run->Options.PlainQueries = arguments.PlainQueries;
+        run->Options.Shape = arguments.Shape;
+        run->Options.Edns = arguments.Edns;
+        run->Options.SendCookie = arguments.SendCookie;
+        run->Options.Port = arguments.Port;
+        run->Options.LookupDeadline = arguments.Deadline;
         run->Panel.KeepRecords = json || !arguments.Types.empty();
         if (servers.size() > 1) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "net/address.h"
+
 namespace querka {
 
 namespace {
@@ -12,13 +14,51 @@ std::uint8_t* PutU16(std::uint8_t* at, std::size_t value) {
     return at + 2;
 }
 
-// The options of an OPT record's RDATA: the first COOKIE counts, the others
-// are passed over. Each option takes at least four bytes of the RDATA.
+// The address bits of a family, or 0 for one the option does not know.
+unsigned FamilyBits(std::uint16_t family) {
+    if (family == kSubnetFamilyIPv4) return 32;
+    if (family == kSubnetFamilyIPv6) return 128;
+    return 0;
+}
+
+// The address bytes that a prefix of `bits` needs.
+std::size_t PrefixBytes(unsigned bits) { return (bits + 7) / 8; }
+
+// A Client Subnet option's data, when it is sound.
+void ReadClientSubnet(std::span<const std::uint8_t> data, ClientSubnet& subnet) {
+    if (data.size() < kClientSubnetFixedSize) return;
+    const auto family = static_cast<std::uint16_t>(data[0] << 8 | data[1]);
+    const unsigned bits = FamilyBits(family);
+    const unsigned source = data[2];
+    const unsigned scope = data[3];
+    const auto address = data.subspan(kClientSubnetFixedSize);
+    if (bits == 0 || source > bits || scope > bits || address.size() != PrefixBytes(source)) return;
+    subnet.Family = family;
+    subnet.SourcePrefix = static_cast<std::uint8_t>(source);
+    subnet.ScopePrefix = static_cast<std::uint8_t>(scope);
+    std::copy(address.begin(), address.end(), subnet.Address.begin());
+}
+
+// The options of an OPT record's RDATA: the first COOKIE, NSID and Client
+// Subnet count, the others are passed over. Each option takes at least four
+// bytes of the RDATA.
 void ReadOptions(MessageCursor rdata, EdnsReading& reading) {
     std::uint16_t code = 0;
     std::uint16_t length = 0;
     std::span<const std::uint8_t> data;
+    bool subnet = false;
     while (rdata.ReadU16(code) && rdata.ReadU16(length) && rdata.ReadBytes(length, data)) {
+        if (code == kOptionNsid && !reading.Nsid) {
+            reading.Nsid = true;
+            reading.NsidSize = length;
+            std::copy_n(data.begin(), std::min(data.size(), kMaxNsidSize), reading.NsidBytes.begin());
+            continue;
+        }
+        if (code == kOptionClientSubnet && !subnet) {
+            subnet = true;
+            ReadClientSubnet(data, reading.Subnet);
+            continue;
+        }
         if (code != kOptionCookie || reading.Cookie) continue;
         reading.Cookie = true;
         if (data.size() >= kClientCookieSize) std::copy_n(data.begin(), kClientCookieSize, reading.Client.begin());
@@ -35,24 +75,94 @@ void ReadOptions(MessageCursor rdata, EdnsReading& reading) {
 
 }  // namespace
 
+bool MakeClientSubnet(std::uint16_t family, const std::uint8_t* address, unsigned prefix, ClientSubnet& subnet) {
+    const unsigned bits = FamilyBits(family);
+    if (bits == 0 || prefix > bits) return false;
+    ClientSubnet made;
+    made.Family = family;
+    made.SourcePrefix = static_cast<std::uint8_t>(prefix);
+    const std::size_t whole = prefix / 8;
+    std::copy_n(address, whole, made.Address.begin());
+    // The bits behind the prefix go out as zero (RFC 7871 6).
+    if (prefix % 8 != 0) made.Address[whole] = static_cast<std::uint8_t>(address[whole] & (0xFF00u >> (prefix % 8)));
+    subnet = made;
+    return true;
+}
+
 std::size_t WriteOptRecord(const QueryEdns& edns, std::uint8_t* out) {
     if (edns.Rung == EdnsRung::Plain) return 0;
+    const EdnsRequest& request = edns.Request;
     const bool cookie = edns.Rung == EdnsRung::Cookie;
     const std::size_t serverSize = std::min<std::size_t>(edns.Server.Size, kMaxServerCookieSize);
-    const std::size_t optionSize = cookie ? kClientCookieSize + serverSize : 0;
+    const std::size_t cookieSize = kClientCookieSize + serverSize;
+    const bool subnet = FamilyBits(request.Subnet.Family) != 0;
+    const std::size_t subnetSize =
+        kClientSubnetFixedSize + std::min(PrefixBytes(request.Subnet.SourcePrefix), kMaxClientSubnetAddress);
+    const std::size_t rdlength = (cookie ? kOptionHeaderSize + cookieSize : 0) +
+                                 (request.Nsid ? kOptionHeaderSize : 0) + (subnet ? kOptionHeaderSize + subnetSize : 0);
     std::uint8_t* at = out;
     *at++ = 0;  // the root name
     at = PutU16(at, kTypeOPT);
-    at = PutU16(at, kEdnsPayloadSize);
-    at = std::fill_n(at, 4, std::uint8_t{0});  // extended RCODE, version 0, DO and Z clear
-    at = PutU16(at, cookie ? 4 + optionSize : 0);
+    at = PutU16(at, request.PayloadSize);
+    at = std::fill_n(at, 2, std::uint8_t{0});  // extended RCODE, version 0
+    *at++ = request.Dnssec ? 0x80 : 0x00;      // DO; Z clear
+    *at++ = 0;
+    at = PutU16(at, rdlength);
     if (cookie) {
         at = PutU16(at, kOptionCookie);
-        at = PutU16(at, optionSize);
+        at = PutU16(at, cookieSize);
         at = std::copy(edns.Client.begin(), edns.Client.end(), at);
         at = std::copy_n(edns.Server.Bytes.begin(), serverSize, at);
     }
+    if (request.Nsid) {
+        at = PutU16(at, kOptionNsid);
+        at = PutU16(at, 0);  // asked with no data (RFC 5001 2.3)
+    }
+    if (subnet) {
+        at = PutU16(at, kOptionClientSubnet);
+        at = PutU16(at, subnetSize);
+        at = PutU16(at, request.Subnet.Family);
+        *at++ = request.Subnet.SourcePrefix;
+        *at++ = 0;  // SCOPE PREFIX-LENGTH: 0 in a query
+        at = std::copy_n(request.Subnet.Address.begin(), subnetSize - kClientSubnetFixedSize, at);
+    }
     return static_cast<std::size_t>(at - out);
+}
+
+std::string ClientSubnetText(const ClientSubnet& subnet) {
+    if (FamilyBits(subnet.Family) == 0) return {};
+    net::Address address;
+    address.Family = subnet.Family == kSubnetFamilyIPv4 ? net::AddressFamily::IPv4 : net::AddressFamily::IPv6;
+    address.Bytes = subnet.Address;
+    char text[net::kAddressTextSize];
+    net::FormatAddress(address, text, sizeof text);
+    return std::string(text) + "/" + std::to_string(subnet.SourcePrefix) + "/" + std::to_string(subnet.ScopePrefix);
+}
+
+namespace {
+
+std::span<const std::uint8_t> KeptNsid(const EdnsReading& reading) {
+    return std::span(reading.NsidBytes).first(std::min<std::size_t>(reading.NsidSize, kMaxNsidSize));
+}
+
+}  // namespace
+
+std::string NsidHex(const EdnsReading& reading, bool spaced) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t byte : KeptNsid(reading)) {
+        if (spaced && !out.empty()) out += ' ';
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0x0F];
+    }
+    return out;
+}
+
+std::string NsidText(const EdnsReading& reading) {
+    std::string out;
+    for (const std::uint8_t byte : KeptNsid(reading))
+        out += byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';
+    return out;
 }
 
 bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading) {
@@ -86,6 +196,8 @@ bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading) {
         reading.Opt = true;
         reading.ExtendedResponseCode = static_cast<std::uint8_t>(ttl >> 24);
         reading.Version = static_cast<std::uint8_t>(ttl >> 16);
+        reading.Dnssec = (ttl & 0x8000) != 0;
+        reading.PayloadSize = payloadSize;
         ReadOptions(rdata, reading);
     }
     return true;

@@ -19,6 +19,8 @@ struct Named {
 };
 
 constexpr Named kClasses[] = {{1, "IN"}, {3, "CH"}, {4, "HS"}, {254, "NONE"}, {255, "ANY"}};
+// The long names a user may type for a class, which are never written.
+constexpr Named kClassAliases[] = {{3, "CHAOS"}, {4, "HESIOD"}};
 
 // RFC 1035 4.1.1, RFC 2136, RFC 6891 (16 is BADVERS in an OPT
 // record, BADSIG only in a TSIG one), RFC 8945, RFC 2930, RFC 7873.
@@ -121,6 +123,31 @@ bool SameLetters(std::string_view a, std::string_view b) {
                                               [](char x, char y) { return FoldAsciiCase(x) == FoldAsciiCase(y); });
 }
 
+// A name of `table`, in any case.
+template <std::size_t N>
+bool FindName(const Named (&table)[N], std::string_view text, std::uint16_t* number) {
+    const auto* found = std::find_if(std::begin(table), std::end(table),
+                                     [text](const Named& entry) { return SameLetters(text, entry.Name); });
+    if (found == std::end(table)) return false;
+    *number = found->Number;
+    return true;
+}
+
+// `head` (in any case) and a decimal of at most 65535 without a sign, as
+// RFC 3597 writes a number without a name.
+bool ParseNumbered(std::string_view head, std::string_view text, std::uint16_t* number) {
+    if (text.size() <= head.size() || !SameLetters(text.substr(0, head.size()), head)) return false;
+    const std::string_view digits = text.substr(head.size());
+    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    unsigned value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (value > 0xFFFF) return false;
+    *number = static_cast<std::uint16_t>(value);
+    return true;
+}
+
 }  // namespace
 
 const char* TypeMnemonic(std::uint16_t type) {
@@ -138,26 +165,22 @@ std::size_t TypeText(std::uint16_t type, char* out, std::size_t capacity) {
 }
 
 bool ParseType(std::string_view text, std::uint16_t* type) {
-    for (const RecordType& row : kRecordTypes) {
-        if (SameLetters(text, row.Mnemonic)) {
-            *type = row.Number;
-            return true;
-        }
+    const auto* found = std::find_if(std::begin(kRecordTypes), std::end(kRecordTypes),
+                                     [text](const RecordType& row) { return SameLetters(text, row.Mnemonic); });
+    if (found != std::end(kRecordTypes)) {
+        *type = found->Number;
+        return true;
     }
-    if (text.size() < 5 || !SameLetters(text.substr(0, 4), "TYPE")) return false;
-    const std::string_view digits = text.substr(4);
-    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    unsigned value = 0;
-    std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (value > 0xFFFF) return false;
-    *type = static_cast<std::uint16_t>(value);
-    return true;
+    return ParseNumbered("TYPE", text, type);
 }
 
 std::size_t ClassText(std::uint16_t dnsClass, char* out, std::size_t capacity) {
     return NameOrNumber(NameOf(kClasses, dnsClass), "CLASS", dnsClass, out, capacity);
+}
+
+bool ParseClass(std::string_view text, std::uint16_t* dnsClass) {
+    return FindName(kClasses, text, dnsClass) || FindName(kClassAliases, text, dnsClass) ||
+           ParseNumbered("CLASS", text, dnsClass);
 }
 
 const char* ResponseCodeName(unsigned code) { return NameOf(kResponseCodes, code); }

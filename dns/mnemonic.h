@@ -161,6 +161,10 @@ const char* TypeFields(std::uint16_t type);
 
 // "IN", "CH", "HS", "NONE", "ANY", or "CLASS3" for a class without a name.
 std::size_t ClassText(std::uint16_t dnsClass, char* out, std::size_t capacity);
+// A class as a user types it, in any case: one of the names above, "CHAOS"
+// or "HESIOD" (the long names of CH and HS), or "CLASSnnn" (nnn a decimal of
+// at most 65535 without a sign). False for anything else.
+bool ParseClass(std::string_view text, std::uint16_t* dnsClass);
 
 // The name of a response code, with the extended codes of an OPT record
 // (RFC 6891 6.1.3, RFC 7873 8: up to 12 bits), or null for a code without one.

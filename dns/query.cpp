@@ -68,6 +68,11 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, Que
 }
 
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns, QueryFrame& frame) {
+    BuildQuery(name, type, id, QueryShape{}, edns, frame);
+}
+
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryShape& shape,
+                const QueryEdns& edns, QueryFrame& frame) {
     // The bound only keeps a name not made by EncodeQueryName from
     // overrunning the frame.
     const std::size_t nameLength = std::min(name.Size, kMaxNameOctets);
@@ -75,15 +80,16 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, con
 
     frame.Bytes.fill(0);
     std::uint8_t* message = frame.Bytes.data() + kLengthFieldSize;
-    message[2] = 0x01;                  // RD
-    message[3] = opt ? 0x20 : 0x00;     // AD: the answer's AD bit is wanted
+    message[2] = shape.RecursionDesired ? 0x01 : 0x00;  // RD
+    // AD: the answer's AD bit is wanted; CD: no validation.
+    message[3] = static_cast<std::uint8_t>((opt ? 0x20 : 0x00) | (shape.CheckingDisabled ? 0x10 : 0x00));
     PutU16(message + 4, 1);             // QDCOUNT; ANCOUNT and NSCOUNT stay 0
     PutU16(message + 10, opt ? 1 : 0);  // ARCOUNT: the OPT record
 
     std::uint8_t* question = message + kHeaderSize;
     std::memcpy(question, name.Octets.data(), nameLength);
     PutU16(question + nameLength, type);
-    PutU16(question + nameLength + 2, 1);  // QCLASS IN
+    PutU16(question + nameLength + 2, shape.Class);
     const std::size_t optLength = WriteOptRecord(edns, question + nameLength + 4);
 
     const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 4 + optLength);

@@ -61,12 +61,25 @@ inline constexpr std::size_t kReverseNameSize = 2 * 32 + 8 + 1;
 // untouched, for a name or when the reverse name does not fit.
 bool ReverseLookupName(std::string_view text, char* out, std::size_t capacity);
 
+// What a query asks besides its name and type: the header's RD and CD bits
+// and the question's class. The defaults are the window's queries; querka-cli
+// may change them.
+struct QueryShape {
+    bool RecursionDesired = true;   // RD: the server may ask others (RFC 1035 4.1.1)
+    bool CheckingDisabled = false;  // CD: a validating server answers without validating (RFC 4035 3.2.2)
+    std::uint16_t Class = kClassIN;
+    bool operator==(const QueryShape&) const = default;
+};
+
 // The query for `name` and `type` (class IN, RD set) with the ID `id`: a
 // plain one, nothing behind the question.
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, QueryFrame& frame);
 // The same with `edns` behind the question: unless Plain, AD set in the
 // header (RFC 6840 5.7) and the OPT record counted in ARCOUNT.
 void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryEdns& edns, QueryFrame& frame);
+// The same with the header bits and the class of `shape`.
+void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, const QueryShape& shape,
+                const QueryEdns& edns, QueryFrame& frame);
 
 // Puts `id` in the query's ID field; QueryId reads it.
 void SetQueryId(QueryFrame& frame, std::uint16_t id);

@@ -213,6 +213,11 @@ bool MessageCursor::Within(std::size_t length, MessageCursor& part) const {
     return true;
 }
 
+std::uint16_t HeaderFlags(std::span<const std::uint8_t> message) {
+    if (message.size() < 4) return 0;
+    return static_cast<std::uint16_t>(message[2] << 8 | message[3]);
+}
+
 bool AnswersQuestion(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply) {
     MessageCursor sentQuestion(query);
     MessageCursor replyQuestion(reply);

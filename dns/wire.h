@@ -25,6 +25,12 @@ inline constexpr std::uint16_t kTypeAAAA = TypeNumber("AAAA");
 // is written "TYPE41".
 inline constexpr std::uint16_t kTypeOPT = 41;
 
+// CLASS values (RFC 1035 3.2.4): the Internet, and the two that servers
+// answer questions about themselves in.
+inline constexpr std::uint16_t kClassIN = 1;
+inline constexpr std::uint16_t kClassCH = 3;
+inline constexpr std::uint16_t kClassHS = 4;
+
 inline constexpr std::size_t kMaxLabelLength = 63;  // RFC 1035, 2.3.4
 inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero included
 
@@ -107,6 +113,18 @@ struct MessageHeader {
     std::uint16_t AuthorityCount = 0;
     std::uint16_t AdditionalCount = 0;
 };
+
+// The header's flags as lookup tools name them, in the order of their bits
+// (RFC 1035 4.1.1, RFC 4035 3.2): a mask of the flags' two bytes and its name.
+struct HeaderFlag {
+    std::uint16_t Mask;
+    const char* Name;
+};
+inline constexpr HeaderFlag kHeaderFlags[] = {{0x8000, "qr"}, {0x0400, "aa"}, {0x0200, "tc"}, {0x0100, "rd"},
+                                              {0x0080, "ra"}, {0x0020, "ad"}, {0x0010, "cd"}};
+// The flags' two bytes of a message (the third and fourth); 0 when the
+// message is shorter.
+std::uint16_t HeaderFlags(std::span<const std::uint8_t> message);
 
 // Whether `reply` answers `query` (the message as sent): QR set, the same ID
 // and the same question (QDCOUNT 1, QNAME equal but for the case of ASCII

@@ -82,7 +82,9 @@ struct EdnsSeen {
         const querka::EdnsReading& b = other.reading;
         return a.Opt == b.Opt && a.Malformed == b.Malformed && a.ExtendedResponseCode == b.ExtendedResponseCode &&
                a.Version == b.Version && a.Cookie == b.Cookie && a.CookieSound == b.CookieSound &&
-               a.Client == b.Client && a.Server == b.Server && cookieFits == other.cookieFits;
+               a.Client == b.Client && a.Server == b.Server && a.Dnssec == b.Dnssec && a.PayloadSize == b.PayloadSize &&
+               a.Nsid == b.Nsid && a.NsidSize == b.NsidSize && a.NsidBytes == b.NsidBytes && a.Subnet == b.Subnet &&
+               cookieFits == other.cookieFits;
     }
 };
 
@@ -102,6 +104,13 @@ void Read(querka::PacketBuffer& packet, std::uint16_t queryType, querka::TextPan
     // A sound server cookie is 8 to 32 bytes, behind the client's 8.
     if (edns.reading.CookieSound && (edns.reading.Server.Size < querka::kMinServerCookieSize ||
                                      edns.reading.Server.Size > querka::kMaxServerCookieSize)) {
+        std::abort();
+    }
+    // A subnet is kept only with a known family and prefixes its address holds.
+    const querka::ClientSubnet& subnet = edns.reading.Subnet;
+    const unsigned bits = subnet.Family == querka::kSubnetFamilyIPv4 ? 32 : 128;
+    if (subnet.Family != 0 &&
+        (subnet.Family > querka::kSubnetFamilyIPv6 || subnet.SourcePrefix > bits || subnet.ScopePrefix > bits)) {
         std::abort();
     }
     const double seconds = ThreadCpuSeconds() - start;

@@ -113,6 +113,10 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     state.LookupDeadline = options.LookupDeadline;
     state.SharedDeadline = options.SharedDeadline;
     state.PlainQueries = options.PlainQueries;
+    state.Shape = options.Shape;
+    state.EdnsAsked = options.Edns;
+    state.SendCookie = options.SendCookie;
+    state.ServerPort = options.Port;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {

@@ -25,6 +25,13 @@ struct LookupOptions {
     // AAAA, or PTR for an address).
     std::span<const std::uint16_t> Types;
     bool PlainQueries = false;  // queries without OPT (querka-cli --no-edns)
+    // What querka-cli's options ask of every query; the defaults are the
+    // window's queries.
+    QueryShape Shape{};
+    EdnsRequest Edns{};      // carried whenever the query has OPT
+    bool SendCookie = true;  // the COOKIE option (querka-cli +nocookie: OPT without it)
+    // The server's port, over UDP and TCP (querka-cli -p).
+    std::uint16_t Port = kDnsPort;
     // When not zero, the lookup also ends by this point: the one deadline of
     // several lookups run together (querka-cli with several servers).
     std::chrono::steady_clock::time_point SharedDeadline{};

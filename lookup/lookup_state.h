@@ -103,10 +103,17 @@ struct LookupStateRecord {
     // Set by the Lookup command: when not zero, the point in time by which
     // the lookup ends in any case. The lookups of one run share it.
     std::chrono::steady_clock::time_point SharedDeadline{};
-    net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
+    net::Address ServerAddress{};         // the server asked, IPv4 or IPv6
+    std::uint16_t ServerPort = kDnsPort;  // set by the Lookup command
     // Set by the Lookup command: plain queries, without OPT, for a server
     // that needs them.
     bool PlainQueries = false;
+    // Set by the Lookup command: the header bits and class of every query,
+    // what its OPT record asks besides the cookie, and whether it starts
+    // with the COOKIE option or without it.
+    QueryShape Shape{};
+    EdnsRequest EdnsAsked{};
+    bool SendCookie = true;
     // Of this lookup: its client cookie, and the server cookie last taken
     // from a reply, which every later send to the server carries.
     ClientCookie Cookie{};

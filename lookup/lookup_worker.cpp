@@ -78,10 +78,11 @@ Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
     return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.ScheduledSends));
 }
 
-// The query's message as its rung, the lookup's cookies and `id` make it.
+// The query's message as its rung, the lookup's cookies, what the user asked
+// of every query and `id` make it.
 void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id) {
-    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie};
-    BuildQuery(state.EncodedName, query.Type, id, edns, query.Query);
+    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie, state.EdnsAsked};
+    BuildQuery(state.EncodedName, query.Type, id, state.Shape, edns, query.Query);
 }
 
 // `bytes` as the query's reply, in a buffer of just their size.
@@ -125,7 +126,9 @@ void KeepServerCookie(LookupStateRecord& state, const QueryRecord& query, const 
 QueryRecord* QueryAnsweredBy(LookupStateRecord& state, std::span<const std::uint8_t> datagram, const net::Address& from,
                              std::uint16_t fromPort) {
     for (QueryRecord& query : PlannedQueries(state)) {
-        if (IsReplyTo(query.Query.Message(), datagram, state.ServerAddress, from, fromPort)) return &query;
+        if (IsReplyTo(query.Query.Message(), datagram, state.ServerAddress, state.ServerPort, from, fromPort)) {
+            return &query;
+        }
     }
     return nullptr;
 }
@@ -147,13 +150,13 @@ void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
     }
 }
 
-// Asks the question of `query` again over TCP, server:53 (RFC 7766: a
+// Asks the question of `query` again over TCP, server:port (RFC 7766: a
 // two-byte length in front of each message), with a fresh ID and the same
 // OPT record, and reads the whole reply into `scratch`; one that passes the
 // same checks as over UDP, before `deadline`, becomes query.Reply and sets
 // query.Tcp. When anything goes wrong the truncated datagram stays in
 // query.Reply: either way it holds a reply to read.
-void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadline deadline,
+void ExchangeStream(QueryRecord& query, const net::Address& server, std::uint16_t port, net::Deadline deadline,
                     std::span<std::uint8_t> scratch) {
     QueryFrame asked = query.Query;
     SetQueryId(asked, RandomQueryId());
@@ -161,7 +164,7 @@ void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadlin
 
     std::size_t replyLength = 0;
     bool answered = false;
-    net::Socket socket = net::ConnectTcp(server, kDnsPort, deadline);
+    net::Socket socket = net::ConnectTcp(server, port, deadline);
     std::uint8_t prefix[kLengthFieldSize];
     if (socket != net::kInvalidSocket &&
         net::SendAll(socket, framed.data(), framed.size(), deadline) == net::Outcome::Ok &&
@@ -172,7 +175,7 @@ void ExchangeStream(QueryRecord& query, const net::Address& server, net::Deadlin
         const std::span<const std::uint8_t> reply(scratch.data(), replyLength);
         answered = replyLength >= kHeaderSize &&
                    net::RecvExactly(socket, scratch.data(), replyLength, deadline) == net::Outcome::Ok &&
-                   IsReplyTo(asked.Message(), reply, server, server, kDnsPort);
+                   IsReplyTo(asked.Message(), reply, server, port, server, port);
     }
     net::Close(socket);
     if (answered) {
@@ -211,8 +214,8 @@ std::int64_t ResendAfterMilliseconds(unsigned sends) {
 }
 
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply, const net::Address& server,
-               const net::Address& from, std::uint16_t fromPort) {
-    return IsServerAddress(server, from) && fromPort == kDnsPort && AnswersQuestion(query, reply) &&
+               std::uint16_t serverPort, const net::Address& from, std::uint16_t fromPort) {
+    return IsServerAddress(server, from) && fromPort == serverPort && AnswersQuestion(query, reply) &&
            CookieFits(query, reply);
 }
 
@@ -286,7 +289,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const 
         // that is read as far as it goes. Meanwhile the other queries'
         // replies wait in the socket's queue, and their next sends wait.
         if (header.Truncated) {
-            ExchangeStream(*query, state.ServerAddress, deadline, datagram);
+            ExchangeStream(*query, state.ServerAddress, state.ServerPort, deadline, datagram);
             MessageCursor(ReplyOf(*query)).ReadHeader(header);
         }
         EdnsReading edns;
@@ -356,7 +359,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     state.Cookie = RandomClientCookie();
     state.LastServerCookie = {};
     for (QueryRecord& query : PlannedQueries(state)) {
-        query.Edns = state.PlainQueries ? EdnsRung::Plain : EdnsRung::Cookie;
+        query.Edns = state.PlainQueries ? EdnsRung::Plain : state.SendCookie ? EdnsRung::Cookie : EdnsRung::NoCookie;
         BuildQueryOf(state, query, RandomQueryId());
     }
     net::Socket socket = net::OpenUdp(address.Family);
@@ -369,7 +372,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     net::SetReceiveBuffer(socket, kReceiveBufferBytes);
     // Connected, the socket takes datagrams from the server alone, and a
     // server where nothing listens fails the receive at once.
-    if (!net::ConnectUdp(socket, address, kDnsPort)) {
+    if (!net::ConnectUdp(socket, address, state.ServerPort)) {
         panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
         return Finish(state, panel, socket, LookupOutcome::NoReply);
     }

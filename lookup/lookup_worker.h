@@ -40,7 +40,7 @@ enum class ExchangeEnd : std::uint8_t {
 };
 
 // Sends each planned query on `socket` (a UDP socket connected to the
-// server, port 53), each again until it is answered, and takes each reply,
+// server, state.ServerPort), each again until it is answered, and takes each reply,
 // all until state.LookupDeadline after the first send, or state.SharedDeadline
 // when that comes first. A reply cut short (TC) is completed over TCP within
 // the same deadline. A FORMERR, NOTIMP or
@@ -53,12 +53,12 @@ enum class ExchangeEnd : std::uint8_t {
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken);
 
 // Whether `reply`, received from from:fromPort, answers `query` (the message
-// as sent) asked of `server`: the server's address (family and bytes, and
-// the zone when both carry one) and port 53, QR set, the same ID and the
+// as sent) asked of server:serverPort: the server's address (family and
+// bytes, and the zone when both carry one) and port, QR set, the same ID and the
 // same question (QDCOUNT 1, QNAME ignoring ASCII case, QTYPE, QCLASS), and
 // the query's client cookie back when the reply carries a COOKIE
 // (CookieFits).
 bool IsReplyTo(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply, const net::Address& server,
-               const net::Address& from, std::uint16_t fromPort);
+               std::uint16_t serverPort, const net::Address& from, std::uint16_t fromPort);
 
 }  // namespace querka

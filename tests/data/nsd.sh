@@ -31,6 +31,8 @@ CONF
   logfile: "$folder/nsd.log"
   server-count: 1
   verbosity: 1
+  # The server's identifier, for the tests of NSID (RFC 5001).
+  nsid: "ascii_ns1.querka.test"
 remote-control:
   control-enable: no
 CONF

@@ -414,8 +414,16 @@ TEST(QuerkaCli, Usage) {
         {{"querka.test", "-t"}, "-t needs a TYPE"},
         {{"querka.test", "--type"}, "--type needs a TYPE"},
         {seventeenTypes, "more than 16 types"},
-        {{"-x", "querka.test"}, "unknown option -x"},
+        {{"-z", "querka.test"}, "unknown option -z"},
         {{"querka.test", "--server"}, "unknown option --server"},
+        // dig's forms: an unknown +word is never a domain or a server, and a
+        // bad value sends nothing.
+        {{"+short2", "querka.test", "@127.53.0.1"}, "unknown option +short2"},
+        {{"querka.test", "-p", "0"}, "the port 0 is not 1 to 65535"},
+        {{"querka.test", "+bufsize=100"}, "the buffer size 100 is not 512 to 4096"},
+        {{"querka.test", "-c", "XX"}, "unknown class XX"},
+        {{"querka.test", "+subnet=192.0.2.0/40"}, "the subnet 192.0.2.0/40 has a prefix longer than its address"},
+        {{"querka.test", "+time=0"}, "the time-out 0 is not 1 to 60 seconds"},
         {{"querka.test", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17"},
          "more than 16 servers"},
         // With --json too, usage errors are text on stderr alone.

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "dns/edns.h"
 #include "support/local_time.h"
 #include "test_support.h"
 
@@ -231,6 +232,62 @@ TEST_F(NsdLookup, ServerTextsThatNameTheTestServer) {
         EXPECT_EQ(panel.Entries(IpAddressesList), kZoneAddresses);
         EXPECT_TRUE(panel.Messages.empty());
     }
+}
+
+// What the test server answers to the options querka-cli may set: its NSID
+// as dig shows it (dig +nsid: 6e 73 31 2e 71 75 65 72 6b 61 2e 74 65 73 74
+// ("ns1.querka.test")), the signatures of a signed zone with DO alone, and its
+// version in class CH.
+TEST_F(NsdLookup, WhatTheServerAnswersToTheOptions) {
+    const auto answers = [](const QueryRecord& query) {
+        MessageHeader header;
+        EXPECT_TRUE(MessageCursor(query.Reply).ReadHeader(header));
+        return header.AnswerCount;
+    };
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "NSID asked" : "NSID not asked");
+        LookupOptions options;
+        options.Edns.Nsid = asked;
+        LookupStateRecord state;
+        TextPanel panel;
+        RunLookup(state, panel, "querka.test", kNsdAddress, options);
+        EXPECT_TRUE(ResultsFrom(panel.Status, kNsdAddress));
+        for (const QueryRecord& query : PlannedQueries(state)) {
+            EdnsReading reading;
+            ASSERT_TRUE(ReadEdns(query.Reply, reading));
+            EXPECT_EQ(reading.Nsid, asked);
+            if (asked) {
+                EXPECT_EQ(NsidHex(reading, true), "6e 73 31 2e 71 75 65 72 6b 61 2e 74 65 73 74");
+                EXPECT_EQ(NsidText(reading), "ns1.querka.test");
+            }
+        }
+    }
+    const std::uint16_t a[] = {kTypeA};
+    for (const bool dnssec : {false, true}) {
+        SCOPED_TRACE(dnssec ? "DO set" : "DO clear");
+        LookupOptions options;
+        options.Types = a;
+        options.Edns.Dnssec = dnssec;
+        LookupStateRecord state;
+        TextPanel panel;
+        RunLookup(state, panel, "signed.test", kNsdAddress, options);
+        EdnsReading reading;
+        ASSERT_TRUE(ReadEdns(state.Queries[0].Reply, reading));
+        EXPECT_EQ(reading.Dnssec, dnssec) << "DO comes back as it went";
+        EXPECT_EQ(answers(state.Queries[0]), dnssec ? 2 : 1) << "the A record, and its RRSIG with DO";
+        EXPECT_EQ(panel.Entries(IpAddressesList), Entries{"192.0.2.90"});
+    }
+    const std::uint16_t txt[] = {kTypeTXT};
+    LookupOptions options;
+    options.Types = txt;
+    options.Shape.Class = kClassCH;
+    LookupStateRecord state;
+    TextPanel panel;
+    RunLookup(state, panel, "version.bind", kNsdAddress, options);
+    EXPECT_TRUE(ResultsFrom(panel.Status, kNsdAddress));
+    EXPECT_EQ(answers(state.Queries[0]), 1);
+    const std::string reply(state.Queries[0].Reply.begin(), state.Queries[0].Reply.end());
+    EXPECT_NE(reply.find("NSD "), std::string::npos) << "the version text";
 }
 
 TEST_F(NsdLookup, HostNameThatResolvesToNothingShowsABox) {

@@ -170,9 +170,9 @@ Script Truncated(std::vector<Bytes> records, std::size_t keep) {
 
 Bytes Framed(const Bytes& message) { return Cat({U16(static_cast<std::uint32_t>(message.size())), message}); }
 
-ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams)
+ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams, std::uint16_t port)
     : scripts_(std::move(scripts)), streams_(std::move(streams)) {
-    sockets_[0] = BoundUdp(kScriptedAddress, 53);
+    sockets_[0] = BoundUdp(kScriptedAddress, port);
     sockets_[1] = BoundUdp(kScriptedAddress, 5353);
     sockets_[2] = BoundUdp("127.53.0.3", 53);
     ready_ = sockets_[0] >= 0 && sockets_[1] >= 0 && sockets_[2] >= 0;
@@ -180,7 +180,7 @@ ScriptedServer::ScriptedServer(std::vector<Script> scripts, std::vector<StreamSc
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         const int reuse = 1;  // the port of the last server may still be in TIME_WAIT
         setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        const sockaddr_in sa = Ipv4(kScriptedAddress, 53);
+        const sockaddr_in sa = Ipv4(kScriptedAddress, port);
         ready_ = ready_ && listener_ >= 0 && bind(listener_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 &&
                  listen(listener_, 4) == 0;
     }

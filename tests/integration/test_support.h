@@ -112,10 +112,12 @@ using StreamScript = std::function<std::optional<StreamReply>(const Bytes& query
 // query gets a reply without records, as from a zone without IPv6 addresses
 // (so that a script of the A and MX replies is a whole lookup), and any
 // other query silence; after the last stream, silence. Without streams
-// nothing listens on TCP port 53, and a connection is refused.
+// nothing listens on TCP port 53, and a connection is refused. With `port`
+// it listens there instead of port 53 (Sender::Server sends from it).
 class ScriptedServer {
 public:
-    explicit ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams = {});
+    explicit ScriptedServer(std::vector<Script> scripts, std::vector<StreamScript> streams = {},
+                            std::uint16_t port = 53);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;

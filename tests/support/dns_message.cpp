@@ -136,12 +136,15 @@ QueryOpt ReadQueryOpt(const Bytes& query) {
     if (query.size() < at + 11 || query[at] != 0 || query[at + 1] != 0 || query[at + 2] != 41) return opt;
     opt.present = true;
     opt.payloadSize = static_cast<std::uint16_t>(query[at + 3] << 8 | query[at + 4]);
+    opt.dnssec = (query[at + 7] & 0x80) != 0;
     for (std::size_t o = at + 11; o + 4 <= query.size();) {
+        const auto code = static_cast<std::uint16_t>(query[o] << 8 | query[o + 1]);
         const std::size_t length = std::size_t{query[o + 2]} << 8 | query[o + 3];
-        if (query[o] == 0 && query[o + 1] == 10 && o + 4 + length <= query.size()) {
-            opt.cookie.assign(query.begin() + static_cast<std::ptrdiff_t>(o + 4),
-                              query.begin() + static_cast<std::ptrdiff_t>(o + 4 + length));
-        }
+        if (o + 4 + length > query.size()) break;
+        const Bytes data(query.begin() + static_cast<std::ptrdiff_t>(o + 4),
+                         query.begin() + static_cast<std::ptrdiff_t>(o + 4 + length));
+        if (code == 10) opt.cookie = data;
+        opt.options.emplace_back(code, data);
         o += 4 + length;
     }
     return opt;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dns/wire.h"
@@ -94,12 +95,15 @@ Bytes CookieOption(const Bytes& cookie);
 Bytes WithAdditional(Bytes message, const Bytes& record);
 
 // The OPT record of a query as the program writes it, right behind the
-// question: whether there is one, its payload size and its COOKIE option's
-// bytes (empty without one).
+// question: whether there is one, its payload size, its DO bit, its COOKIE
+// option's bytes (empty without one) and every option's code and data in
+// order.
 struct QueryOpt {
     bool present = false;
     std::uint16_t payloadSize = 0;
+    bool dnssec = false;
     Bytes cookie;
+    std::vector<std::pair<std::uint16_t, Bytes>> options;
 };
 QueryOpt ReadQueryOpt(const Bytes& query);
 

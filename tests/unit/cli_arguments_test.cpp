@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "dns/edns.h"
 #include "dns/mnemonic.h"
 
 namespace querka::cli {
@@ -48,6 +49,17 @@ std::string Described(const Arguments& arguments) {
     if (arguments.Help) out += "help ";
     if (arguments.Json) out += "json ";
     if (arguments.PlainQueries) out += "plain ";
+    if (!arguments.Shape.RecursionDesired) out += "norec ";
+    if (arguments.Shape.CheckingDisabled) out += "cd ";
+    if (arguments.Shape.Class != kClassIN) out += "class" + std::to_string(arguments.Shape.Class) + " ";
+    if (arguments.Edns.Dnssec) out += "do ";
+    if (arguments.Edns.Nsid) out += "nsid ";
+    if (arguments.Edns.PayloadSize != kEdnsPayloadSize)
+        out += "bufsize" + std::to_string(arguments.Edns.PayloadSize) + " ";
+    if (arguments.Edns.Subnet.Family != 0) out += "subnet" + ClientSubnetText(arguments.Edns.Subnet) + " ";
+    if (!arguments.SendCookie) out += "nocookie ";
+    if (arguments.Port != kDnsPort) out += "port" + std::to_string(arguments.Port) + " ";
+    if (arguments.Deadline.Seconds != 20) out += "time" + std::to_string(arguments.Deadline.Seconds) + " ";
     out += arguments.Domain ? "[" + *arguments.Domain + "]" : std::string("no-domain");
     for (const std::uint16_t type : arguments.Types) {
         char name[kMnemonicTextSize];
@@ -109,13 +121,52 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"--", "-h", "@127.53.0.1", "--"}, "[-h] @@127.53.0.1 @--"},
         {{"-t", "A", "--"}, "no DOMAIN given"},
         {{"-", "--json"}, "json [-]"},
-        {{"-x", "querka.test"}, "unknown option -x"},
+        {{"-z", "querka.test"}, "unknown option -z"},
         {{"querka.test", "--server"}, "unknown option --server"},
         // -h ends the reading; an error before it stands.
         {{"-h"}, "help no-domain"},
-        {Joined({"querka.test", "--help", "-x", "-t"}, Servers(17)), "help [querka.test]"},
-        {{"-x", "-h"}, "unknown option -x"},
+        {Joined({"querka.test", "--help", "-z", "-t"}, Servers(17)), "help [querka.test]"},
+        {{"-z", "-h"}, "unknown option -z"},
         {{"-t", "-h"}, "unknown type -h"},
+        // The options of the queries, long and in dig's + forms, anywhere on the line.
+        {{"+norecurse", "querka.test", "+cd", "@127.53.0.1", "+dnssec"}, "norec cd do [querka.test] @127.53.0.1"},
+        {{"--no-recurse", "--cd", "--dnssec", "--nsid", "querka.test"}, "norec cd do nsid [querka.test]"},
+        {{"querka.test", "+norec", "+rec", "+nsid"}, "nsid [querka.test]"},
+        {{"-c", "chaos", "-t", "TXT", "version.bind"}, "class3 [version.bind] -t TXT"},
+        {{"--class", "CLASS255", "querka.test"}, "class255 [querka.test]"},
+        {{"-c", "XX", "querka.test"}, "unknown class XX"},
+        {{"querka.test", "-c"}, "-c needs a CLASS"},
+        {{"+subnet=192.0.2.77/24", "querka.test"}, "subnet192.0.2.0/24/0 [querka.test]"},
+        {{"--subnet", "2001:db8:abcd::1/36", "querka.test"}, "subnet2001:db8:a000::/36/0 [querka.test]"},
+        {{"--subnet", "192.0.2.1/33", "querka.test"}, "the subnet 192.0.2.1/33 has a prefix longer than its address"},
+        {{"--subnet", "192.0.2.1", "querka.test"}, "the subnet 192.0.2.1 is not ADDRESS/LENGTH"},
+        {{"+subnet=host.test/8", "querka.test"}, "the subnet host.test/8 is not ADDRESS/LENGTH"},
+        {{"+subnet", "querka.test"}, "+subnet needs =ADDRESS/LENGTH"},
+        {{"+noedns", "+edns", "+nocookie", "+bufsize=4096", "querka.test"}, "bufsize4096 nocookie [querka.test]"},
+        {{"+noedns", "querka.test"}, "plain [querka.test]"},
+        {{"+bufsize=511", "querka.test"}, "the buffer size 511 is not 512 to 4096"},
+        {{"+bufsize=4097", "querka.test"}, "the buffer size 4097 is not 512 to 4096"},
+        {{"-p", "5353", "querka.test"}, "port5353 [querka.test]"},
+        {{"--port", "0", "querka.test"}, "the port 0 is not 1 to 65535"},
+        {{"-p", "65536", "querka.test"}, "the port 65536 is not 1 to 65535"},
+        {{"-p", "+53", "querka.test"}, "the port +53 is not 1 to 65535"},
+        {{"+time=5", "querka.test"}, "time5 [querka.test]"},
+        {{"--timeout", "60", "querka.test"}, "time60 [querka.test]"},
+        {{"--timeout", "61", "querka.test"}, "the time-out 61 is not 1 to 60 seconds"},
+        {{"+time=0", "querka.test"}, "the time-out 0 is not 1 to 60 seconds"},
+        // Any other +word is an unknown option, never a domain or a server.
+        {{"+short2", "querka.test"}, "unknown option +short2"},
+        {{"querka.test", "@127.53.0.1", "+foo"}, "unknown option +foo"},
+        {{"+dnssec=1", "querka.test"}, "unknown option +dnssec=1"},
+        {{"--", "+foo"}, "[+foo]"},
+        {{"+"}, "[+]"},
+        // -q and -x give the domain.
+        {{"-q", "-odd.test", "@127.53.0.1"}, "[-odd.test] @127.53.0.1"},
+        {{"-q", "@at.test"}, "[@at.test]"},
+        {{"-x", "192.0.2.1"}, "[192.0.2.1]"},
+        {{"-x", "2001:db8::1", "::1"}, "[2001:db8::1] @::1"},
+        {{"-x", "querka.test"}, "-x needs an IPv4 or IPv6 address, not querka.test"},
+        {{"querka.test", "-q", "other.test"}, "a second DOMAIN other.test"},
     };
     for (const auto& c : cases) {
         std::string words;
@@ -143,9 +194,16 @@ TEST(CliArguments, UsageListsTheOptions) {
                          "              as a zone file writes it; up to 16 times, one query each\n"
                          "  --json      write one JSON document instead of the text, whatever the\n"
                          "              outcome (the exit status stays the same)\n"
-                         "  --no-edns   send plain queries, without EDNS (no OPT record, no cookie,\n"
-                         "              no AD bit), for a server that takes no others\n"
-                         "  -h, --help  show this help and exit\n"
+                         "  --no-edns, +noedns  send plain queries, without EDNS (no OPT record, no\n"
+                         "              cookie, no AD bit), for a server that takes no others\n"),
+              std::string::npos)
+        << usage;
+    // An option and its dig form, with a value of two lines.
+    EXPECT_NE(usage.find("  --subnet, +subnet ADDRESS/LENGTH  ask as a client of this subnet (Client\n"
+                         "              Subnet), the address cut to LENGTH bits\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("  -h, --help  show this help and exit\n"
                          "  --          end of the options (for a DOMAIN that begins with -)\n"
                          "Exit status:\n"),
               std::string::npos)

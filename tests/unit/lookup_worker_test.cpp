@@ -111,8 +111,11 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
         SCOPED_TRACE(row.what);
         Bytes datagram = reply;
         row.change(datagram);
-        EXPECT_EQ(IsReplyTo(query, datagram, server, row.from, row.port), row.taken);
+        EXPECT_EQ(IsReplyTo(query, datagram, server, kDnsPort, row.from, row.port), row.taken);
     }
+    // A server asked on another port answers from that port alone.
+    EXPECT_TRUE(IsReplyTo(query, reply, server, 5300, server, 5300));
+    EXPECT_FALSE(IsReplyTo(query, reply, server, 5300, server, 53));
 
     // The sender of a reply from an IPv6 server: family, all 16 bytes, the
     // zone where both have one, and the port.
@@ -143,7 +146,7 @@ TEST(IsReplyTo, TakesOnlyTheServersAnswerToThisQuestion) {
     };
     for (const auto& row : senders) {
         SCOPED_TRACE(testing::Message() << row.server << " from " << row.from << " port " << row.port);
-        EXPECT_EQ(IsReplyTo(query, reply, parsed(row.server), parsed(row.from), row.port), row.taken);
+        EXPECT_EQ(IsReplyTo(query, reply, parsed(row.server), kDnsPort, parsed(row.from), row.port), row.taken);
     }
 }
 

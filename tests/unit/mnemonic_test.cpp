@@ -110,5 +110,31 @@ TEST(Mnemonic, ParseType) {
     }
 }
 
+// Classes as a user types them (querka-cli -c): the long names read as the
+// short ones, numbers as CLASSnnn, a type is no class.
+TEST(Mnemonic, ParseClass) {
+    const struct {
+        const char* text;
+        bool ok;
+        std::uint16_t dnsClass;
+    } rows[] = {
+        {"IN", true, 1},     {"in", true, 1},
+        {"CH", true, 3},     {"chaos", true, 3},
+        {"HS", true, 4},     {"Hesiod", true, 4},
+        {"ANY", true, 255},  {"NONE", true, 254},
+        {"CLASS3", true, 3}, {"class65535", true, 65535},
+        {"CLASS0", true, 0}, {"CLASS65536", false, 0},
+        {"CLASS", false, 0}, {"CLASS-1", false, 0},
+        {"3", false, 0},     {"", false, 0},
+        {"TXT", false, 0},   {"TYPE3", false, 0},
+        {"CHAO", false, 0},  {"IN ", false, 0},
+    };
+    for (const auto& row : rows) {
+        std::uint16_t dnsClass = 7;
+        EXPECT_EQ(ParseClass(row.text, &dnsClass), row.ok) << row.text;
+        EXPECT_EQ(dnsClass, row.ok ? row.dnsClass : 7) << row.text;
+    }
+}
+
 }  // namespace
 }  // namespace querka

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -103,15 +104,120 @@ TEST(BuildQuery, EdnsQueryIsTheDocumentedBytes) {
     BuildQuery(q.name, kTypeA, 0x1D00, edns, q.frame);
     EXPECT_EQ(q.Sent(), Cat({Header(0x1D00, 0x0100), question}));
 
-    // The longest query fits its frame: a name of 255 octets and a server
-    // cookie of 32 bytes.
+    // The longest query fits its frame: a name of 255 octets, a server
+    // cookie of 32 bytes, NSID and the Client Subnet of a whole IPv6 address.
     const std::string l63(63, 'a');
     ASSERT_TRUE(q.Encode(l63 + "." + l63 + "." + l63 + "." + std::string(61, 'c')));
     edns.Rung = EdnsRung::Cookie;
     edns.Server.Size = kMaxServerCookieSize;
+    edns.Request.Nsid = true;
+    const std::uint8_t v6[16] = {0x20, 0x01, 0x0d, 0xb8, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    ASSERT_TRUE(MakeClientSubnet(kSubnetFamilyIPv6, v6, 128, edns.Request.Subnet));
     BuildQuery(q.name, kTypeA, 1, edns, q.frame);
     EXPECT_EQ(q.frame.Length, kMaxQuerySize);
     EXPECT_EQ(q.frame.Framed().size(), q.frame.Bytes.size());
+}
+
+// What querka-cli's options change in a query: the header's RD and CD, the
+// class, and the OPT record's payload size, DO bit and options, in the order
+// COOKIE, NSID, Client Subnet. A plain query keeps the header's and the
+// question's and drops the rest.
+TEST(BuildQuery, TheUsersOptionsOnTheWire) {
+    Asked q;
+    ASSERT_TRUE(q.Encode("example.com"));
+    const auto subnet = [](std::uint16_t family, std::initializer_list<std::uint8_t> address, unsigned prefix) {
+        std::uint8_t bytes[16] = {};
+        std::copy(address.begin(), address.end(), bytes);
+        ClientSubnet made;
+        EXPECT_TRUE(MakeClientSubnet(family, bytes, prefix, made));
+        return made;
+    };
+    const Bytes client = {0xC1, 0xC2, 0xC3, 0xC4, 0xC5, 0xC6, 0xC7, 0xC8};
+    const Bytes cookie = Cat({U16(10), U16(8), client});
+    const Bytes nsid = {0x00, 0x03, 0x00, 0x00};
+    const Bytes v4Subnet = {0x00, 0x08, 0x00, 0x07, 0x00, 0x01, 24, 0x00, 192, 0, 2};
+    // An OPT record: payload size, the DO byte, then its options.
+    const auto opt = [](std::uint16_t size, std::uint8_t doByte, const Bytes& options) {
+        return Cat({{0x00},
+                    U16(41),
+                    U16(size),
+                    {0x00, 0x00, doByte, 0x00},
+                    U16(static_cast<std::uint32_t>(options.size())),
+                    options});
+    };
+    struct Row {
+        const char* what;
+        QueryShape shape;
+        EdnsRung rung;
+        EdnsRequest request;
+        std::uint16_t flags;  // the header's third and fourth bytes
+        std::uint16_t qclass;
+        Bytes opt;  // empty: none, ARCOUNT 0
+    };
+    EdnsRequest dnssec;
+    dnssec.Dnssec = true;
+    dnssec.PayloadSize = 4096;
+    EdnsRequest asksNsid;
+    asksNsid.Nsid = true;
+    EdnsRequest v4;
+    v4.Subnet = subnet(kSubnetFamilyIPv4, {192, 0, 2, 77}, 24);
+    EdnsRequest all = dnssec;
+    all.Nsid = true;
+    all.Subnet = v4.Subnet;
+    EdnsRequest cut = {};
+    cut.Subnet = subnet(kSubnetFamilyIPv4, {198, 51, 100, 200}, 20);
+    EdnsRequest v6 = {};
+    v6.Subnet = subnet(kSubnetFamilyIPv6, {0x20, 0x01, 0x0d, 0xb8, 0x12, 0x34, 0x56, 0x78}, 56);
+    EdnsRequest none = {};
+    none.Subnet = subnet(kSubnetFamilyIPv6, {0x20, 0x01, 0x0d, 0xb8}, 0);
+    const Row rows[] = {
+        {"RD clear", {false, false, kClassIN}, EdnsRung::Plain, {}, 0x0000, 1, {}},
+        {"CD set", {true, true, kClassIN}, EdnsRung::Plain, {}, 0x0110, 1, {}},
+        {"class CH, with OPT", {true, false, kClassCH}, EdnsRung::NoCookie, {}, 0x0120, 3, opt(1232, 0, {})},
+        {"RD clear and CD set with OPT", {false, true, kClassHS}, EdnsRung::NoCookie, {}, 0x0030, 4, opt(1232, 0, {})},
+        {"DO and a payload of 4,096 bytes", {}, EdnsRung::NoCookie, dnssec, 0x0120, 1, opt(4096, 0x80, {})},
+        {"NSID asked: an empty option", {}, EdnsRung::NoCookie, asksNsid, 0x0120, 1, opt(1232, 0, nsid)},
+        {"a subnet of 24 bits: three address bytes", {}, EdnsRung::NoCookie, v4, 0x0120, 1, opt(1232, 0, v4Subnet)},
+        {"a subnet of 20 bits: the bits behind them zero",
+         {},
+         EdnsRung::NoCookie,
+         cut,
+         0x0120,
+         1,
+         opt(1232, 0, {0x00, 0x08, 0x00, 0x07, 0x00, 0x01, 20, 0x00, 198, 51, 0x60})},
+        {"an IPv6 subnet of 56 bits",
+         {},
+         EdnsRung::NoCookie,
+         v6,
+         0x0120,
+         1,
+         opt(1232, 0, {0x00, 0x08, 0x00, 0x0B, 0x00, 0x02, 56, 0x00, 0x20, 0x01, 0x0d, 0xb8, 0x12, 0x34, 0x56})},
+        {"a subnet of 0 bits: no address bytes",
+         {},
+         EdnsRung::NoCookie,
+         none,
+         0x0120,
+         1,
+         opt(1232, 0, {0x00, 0x08, 0x00, 0x04, 0x00, 0x02, 0x00, 0x00})},
+        {"everything, behind the cookie",
+         {false, true, kClassIN},
+         EdnsRung::Cookie,
+         all,
+         0x0030,
+         1,
+         opt(4096, 0x80, Cat({cookie, nsid, v4Subnet}))},
+        {"a plain query drops what OPT would carry", {false, true, kClassCH}, EdnsRung::Plain, all, 0x0010, 3, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QueryEdns edns;
+        edns.Rung = row.rung;
+        std::copy(client.begin(), client.end(), edns.Client.begin());
+        edns.Request = row.request;
+        BuildQuery(q.name, kTypeTXT, 0x1D00, row.shape, edns, q.frame);
+        const Bytes header = Cat({U16(0x1D00), U16(row.flags), U16(1), U16(0), U16(0), U16(row.opt.empty() ? 0 : 1)});
+        EXPECT_EQ(q.Sent(), Cat({header, kExampleCom, U16(rr::TXT), U16(row.qclass), row.opt}));
+    }
 }
 
 TEST(RandomClientCookie, EachDrawIsNew) {
