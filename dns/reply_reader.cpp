@@ -175,6 +175,12 @@ void ReadHostName(Walk& walk, const RecordView& r, MessageCursor rdata) {
     walk.sink.Found(finding);
 }
 
+// A CNAME record's target: an alias of the asked name, found when `shown`.
+void ReadAlias(Walk& walk, const WireName& target, bool shown) {
+    if (shown) FindName(walk, FindingKind::Alias, target);
+    RememberAlias(walk, target);
+}
+
 void ReadRecordData(Walk& walk, const RecordView& r, MessageCursor rdata) {
     const bool addressReply = walk.queryType == kTypeA;
     const bool mxReply = walk.queryType == kTypeMX;
@@ -196,10 +202,7 @@ void ReadRecordData(Walk& walk, const RecordView& r, MessageCursor rdata) {
         if (zoneReply && RdataName(rdata, name)) WaitForAddress(walk, name);
         break;
     case kTypeCNAME:
-        if ((zoneReply || ipv6Reply) && RdataName(rdata, name)) {
-            if (zoneReply) FindName(walk, FindingKind::Alias, name);
-            RememberAlias(walk, name);
-        }
+        if ((zoneReply || ipv6Reply) && RdataName(rdata, name)) ReadAlias(walk, name, zoneReply);
         break;
     case kTypeSOA:
         // MNAME is stepped over; RNAME, the administrator's mailbox, is found.

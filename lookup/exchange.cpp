@@ -161,6 +161,62 @@ bool ErrorEnds(const LookupStateRecord& state, std::size_t answered) {
     return state.Queries[0].Outcome == QueryOutcome::Error && (!state.TypesAsked || answered == state.QueryCount);
 }
 
+// Where an exchange stands.
+struct ExchangeRun {
+    Clock::time_point start;  // of the first send
+    net::Deadline deadline;
+    std::size_t answered = 0;
+    std::int64_t lastReply = 0;  // when the last reply was received
+    std::size_t lateReads = kLateReads;
+    std::size_t unshown = 0;  // messages read since a reply was taken and not yet shown
+};
+
+void Show(ExchangeRun& run, const std::function<void()>& replyTaken) {
+    run.unshown = 0;
+    replyTaken();
+}
+
+// One turn of the exchange: the sends that are due, one wait, and what it
+// brings. False when the exchange ends, with `end` set unless it timed out.
+bool Turn(LookupStateRecord& state, Transport& transport, ExchangeRun& run, const std::function<void()>& replyTaken,
+          ExchangeEnd& end) {
+    const Clock::time_point now = Clock::now();
+    net::Deadline wake = run.deadline;
+    if (now >= run.deadline) {
+        if (run.lateReads-- == 0) return false;
+    } else if (transport.ResendsOnSchedule()) {
+        wake = SendDue(PlannedQueries(state), transport, run.start, now, run.deadline);
+    }
+    // With replies to show, only a look at what waits already. A deadline
+    // that has passed still looks once.
+    ReceivedMessage message;
+    const net::Outcome ready = transport.Receive(run.unshown > 0 ? now : wake, message);
+    if (ready == net::Outcome::Failed) {
+        end = ExchangeEnd::Failed;
+        return false;
+    }
+    if (ready == net::Outcome::TimedOut) {
+        if (run.unshown > 0) {
+            Show(run, replyTaken);
+            return true;
+        }
+        return wake < run.deadline || Clock::now() < run.deadline;
+    }
+    const MessageStep step = HandleMessage(state, transport, message, run.deadline);
+    if (run.unshown > 0 && ++run.unshown > kReadAhead) Show(run, replyTaken);
+    if (step.What != Arrival::Taken) return true;
+    QueryRecord& query = *step.Query;
+    query.Milliseconds = MillisecondsBetween(run.start, query.Tcp ? Clock::now() : message.At);
+    run.lastReply = std::max(run.lastReply, query.Milliseconds);
+    ++run.answered;
+    run.unshown = std::max<std::size_t>(run.unshown, 1);
+    if (ErrorEnds(state, run.answered)) {
+        end = ExchangeEnd::ErrorAnswered;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id) {
@@ -232,70 +288,28 @@ MessageStep HandleMessage(LookupStateRecord& state, Transport& transport, const 
 
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, Transport& transport, const std::function<void()>& replyTaken) {
     const std::span<QueryRecord> queries = PlannedQueries(state);
-    const Clock::time_point start = Clock::now();
-    net::Deadline deadline = start + DurationOf(state.LookupDeadline);
-    if (state.SharedDeadline != net::Deadline{}) deadline = std::min(deadline, state.SharedDeadline);
+    ExchangeRun run;
+    run.start = Clock::now();
+    run.deadline = run.start + DurationOf(state.LookupDeadline);
+    if (state.SharedDeadline != net::Deadline{}) run.deadline = std::min(run.deadline, state.SharedDeadline);
     // All of them at once, back to back: the lookup takes one round trip.
     for (QueryRecord& query : queries) {
         query.Outcome = QueryOutcome::NoReply;
         SendScheduled(query, transport);
     }
-
-    std::size_t answered = 0;
-    std::int64_t lastReply = 0;  // when the last reply was received
-    std::size_t lateReads = kLateReads;
-    // Messages read since a reply was taken and not yet shown.
-    std::size_t unshown = 0;
     ExchangeEnd end = ExchangeEnd::TimedOut;
     for (;;) {
-        if (answered == queries.size()) {
+        if (run.answered == queries.size()) {
             end = ExchangeEnd::AllAnswered;
             break;
         }
-        const Clock::time_point now = Clock::now();
-        net::Deadline wake = deadline;
-        if (now >= deadline) {
-            if (lateReads-- == 0) break;
-        } else if (transport.ResendsOnSchedule()) {
-            wake = SendDue(queries, transport, start, now, deadline);
-        }
-        // With replies to show, only a look at what waits already.
-        ReceivedMessage message;
-        const net::Outcome ready = transport.Receive(unshown > 0 ? now : wake, message);
-        if (ready == net::Outcome::Failed) {
-            end = ExchangeEnd::Failed;
-            break;
-        }
-        if (ready == net::Outcome::TimedOut) {
-            if (unshown > 0) {
-                unshown = 0;
-                replyTaken();
-                continue;
-            }
-            if (wake >= deadline && Clock::now() >= deadline) break;
-            continue;
-        }
-        const MessageStep step = HandleMessage(state, transport, message, deadline);
-        if (unshown > 0 && ++unshown > kReadAhead) {
-            unshown = 0;
-            replyTaken();
-        }
-        if (step.What != Arrival::Taken) continue;
-        QueryRecord& query = *step.Query;
-        query.Milliseconds = MillisecondsBetween(start, query.Tcp ? Clock::now() : message.At);
-        lastReply = std::max(lastReply, query.Milliseconds);
-        ++answered;
-        unshown = std::max<std::size_t>(unshown, 1);
-        if (ErrorEnds(state, answered)) {
-            end = ExchangeEnd::ErrorAnswered;
-            break;
-        }
+        if (!Turn(state, transport, run, replyTaken, end)) break;
     }
-    if (unshown > 0) replyTaken();
+    if (run.unshown > 0) replyTaken();
     // To the receipt of the last reply when the replies ended the exchange,
     // else to its end.
     const bool byReply = end == ExchangeEnd::AllAnswered || end == ExchangeEnd::ErrorAnswered;
-    state.ElapsedMilliseconds = byReply ? lastReply : MillisecondsBetween(start, Clock::now());
+    state.ElapsedMilliseconds = byReply ? run.lastReply : MillisecondsBetween(run.start, Clock::now());
     return end;
 }
 
