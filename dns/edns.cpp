@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dns/record_walk.h"
 #include "net/address.h"
 
 namespace querka {
@@ -62,6 +63,7 @@ void ReadOptions(MessageCursor rdata, EdnsReading& reading) {
         if (code != kOptionCookie || reading.Cookie) continue;
         reading.Cookie = true;
         if (data.size() >= kClientCookieSize) std::copy_n(data.begin(), kClientCookieSize, reading.Client.begin());
+        reading.ClientOnly = data.size() == kClientCookieSize;
         if (data.size() < kClientCookieSize + kMinServerCookieSize ||
             data.size() > kClientCookieSize + kMaxServerCookieSize) {
             continue;
@@ -167,38 +169,22 @@ std::string NsidText(const EdnsReading& reading) {
 
 bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading) {
     reading = {};
-    MessageCursor at(message);
-    MessageHeader header;
-    if (!at.ReadHeader(header)) return false;
-    for (std::uint16_t i = 0; i < header.QuestionCount; ++i) {
-        if (!at.SkipName() || !at.Skip(4)) return true;
-    }
-    const std::uint32_t beforeAdditional = std::uint32_t{header.AnswerCount} + header.AuthorityCount;
-    const std::uint32_t records = beforeAdditional + header.AdditionalCount;
-    for (std::uint32_t i = 0; i < records; ++i) {
-        const std::size_t owner = at.Offset();
-        std::uint16_t type = 0;
-        std::uint16_t payloadSize = 0;
-        std::uint32_t ttl = 0;
-        std::uint16_t rdlength = 0;
-        if (!at.SkipName() || !at.ReadU16(type) || !at.ReadU16(payloadSize) || !at.ReadU32(ttl) ||
-            !at.ReadU16(rdlength)) {
-            break;
-        }
-        MessageCursor rdata = at;
-        if (!at.Within(rdlength, rdata) || !at.Skip(rdlength)) break;
-        if (type != kTypeOPT) continue;
-        if (reading.Opt || i < beforeAdditional || message[owner] != 0) {
+    RecordWalk walk(message);
+    if (!walk.HasHeader()) return false;
+    RecordView record;
+    while (walk.Next(record)) {
+        if (record.Type != kTypeOPT) continue;
+        if (reading.Opt || record.Section != RecordSection::Additional || message[record.OwnerOffset] != 0) {
             reading.Opt = true;
             reading.Malformed = true;
             break;
         }
         reading.Opt = true;
-        reading.ExtendedResponseCode = static_cast<std::uint8_t>(ttl >> 24);
-        reading.Version = static_cast<std::uint8_t>(ttl >> 16);
-        reading.Dnssec = (ttl & 0x8000) != 0;
-        reading.PayloadSize = payloadSize;
-        ReadOptions(rdata, reading);
+        reading.ExtendedResponseCode = static_cast<std::uint8_t>(record.Ttl >> 24);
+        reading.Version = static_cast<std::uint8_t>(record.Ttl >> 16);
+        reading.Dnssec = (record.Ttl & 0x8000) != 0;
+        reading.PayloadSize = record.Class;
+        ReadOptions(RdataOf(record), reading);
     }
     return true;
 }
@@ -207,16 +193,23 @@ unsigned ResponseCodeOf(const MessageHeader& header, const EdnsReading& reading)
     return unsigned{reading.ExtendedResponseCode} << 4 | header.ResponseCode;
 }
 
+bool CookieFits(const ClientCookie* sent, const MessageHeader& header, const EdnsReading& reply) {
+    if (sent == nullptr || !reply.Cookie) return true;
+    if (reply.Client != *sent) return false;
+    // A reply's option holds both cookies; the client cookie alone comes
+    // back only in the FORMERR of a server that does not know the option
+    // and echoes it, which the query's climb-down answers.
+    return reply.CookieSound || (reply.ClientOnly && ResponseCodeOf(header, reply) == kResponseFormatError);
+}
+
 bool CookieFits(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply) {
     EdnsReading sent;
     EdnsReading received;
     ReadEdns(query, sent);
-    if (!sent.Cookie) return true;
+    MessageHeader header;
+    MessageCursor(reply).ReadHeader(header);
     ReadEdns(reply, received);
-    if (!received.Cookie) return true;
-    // The query's own option may hold the client cookie alone; a reply's
-    // holds both.
-    return received.CookieSound && received.Client == sent.Client;
+    return CookieFits(sent.Cookie ? &sent.Client : nullptr, header, received);
 }
 
 }  // namespace querka

@@ -122,6 +122,7 @@ struct EdnsReading {
     bool Cookie = false;       // a COOKIE option (the first one counts)
     bool CookieSound = false;  // of a length a reply may have: 16 to 40 bytes
     ClientCookie Client{};     // when the option has at least its 8 bytes
+    bool ClientOnly = false;   // the option holds the client cookie alone, as a query's may
     ServerCookie Server{};     // with CookieSound
     bool Dnssec = false;       // DO set
     std::uint16_t PayloadSize = 0;
@@ -147,20 +148,23 @@ std::string ClientSubnetText(const ClientSubnet& subnet);
 std::string NsidHex(const EdnsReading& reading, bool spaced);
 std::string NsidText(const EdnsReading& reading);
 
-// Reads the OPT record of `message` through the cursor: one walk over the
-// records the header counts, each stepped over by its owner in place and its
-// RDLENGTH, ending where a record reaches past the message. False when not
-// even the header is there.
+// Reads the OPT record of `message` in one walk over its records
+// (dns/record_walk.h). False when not even the header is there.
 bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading);
 
 // The whole response code: the header's four bits under the OPT record's
 // eight (12 bits); the header's alone without OPT.
 unsigned ResponseCodeOf(const MessageHeader& header, const EdnsReading& reading);
 
-// Whether the COOKIE of `reply` fits `query` (the message as sent): true
-// when the query carried no cookie or the reply has no COOKIE option; else
-// the option must be of a sound length with the query's client cookie. A
-// reply that fails is not the reply, as one with another ID.
+// Whether the COOKIE of a reply, read into `reply` under `header`, fits a
+// query that carried the client cookie `sent` (null: it carried none). True
+// when the query carried none or the reply has no COOKIE option; else the
+// option must hold `sent`, with a server cookie of a sound length behind it,
+// or alone in a FORMERR: so an older server that does not know the option
+// echoes it, and the query's climb-down answers that. A reply that fails is
+// not the reply, as one with another ID.
+bool CookieFits(const ClientCookie* sent, const MessageHeader& header, const EdnsReading& reply);
+// The same for `query` as sent and `reply` as received, each read here.
 bool CookieFits(std::span<const std::uint8_t> query, std::span<const std::uint8_t> reply);
 
 }  // namespace querka

@@ -15,11 +15,12 @@
 // (the extended response code, the cookies) is read by dns/edns.h for the
 // worker, and never shown.
 //
-// The walk reads the records that the header counts (answer, authority and
-// additional alike), behind the questions it counts, and ends early where a
-// record reaches past the received bytes; bytes behind the counted records
-// are not read. A record is stepped over by its owner name in place and its
-// RDLENGTH, so each is read once. The names the reader uses (the owners of
+// The walk is dns/record_walk.h's, the one that reads the OPT record too: the
+// records that the header counts (answer, authority and additional alike),
+// behind the questions it counts, ending early where a record reaches past
+// the received bytes; bytes behind the counted records are not read. A record
+// is stepped over by its owner name in place and its RDLENGTH, so each is
+// read once. The names the reader uses (the owners of
 // address records, and the names inside NS, CNAME, MX and SOA records) are
 // walked in full, every pointer followed under the rules of MessageCursor; a
 // record whose such name is not sound, or reaches outside its RDATA, is
@@ -46,6 +47,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "dns/record_walk.h"
 #include "dns/wire.h"
 
 namespace querka {
@@ -58,14 +60,6 @@ struct WaitingServer {
     WireName name;
     net::Address ipv4;
     net::Address ipv6;
-};
-
-// One resource record as the walk sees it.
-struct Record {
-    std::size_t owner = 0;  // offset of the owner name
-    std::uint16_t type = 0;
-    std::uint32_t ttl = 0;
-    std::span<const std::uint8_t> rdata;
 };
 
 struct Walk {
@@ -134,16 +128,17 @@ bool IsAskedOrAlias(const Walk& walk, const WireName& name) {
 
 // An A or AAAA record: a waiting server's address, else with `listed` an
 // address of the asked name or an alias, else passed over.
-void ReadAddress(Walk& walk, std::span<const std::uint8_t> m, const Record& r, bool listed) {
-    const bool v4 = r.type == kTypeA;
-    if (r.rdata.size() != (v4 ? 4u : 16u)) return;
-    MessageCursor at(m, r.owner);
+void ReadAddress(Walk& walk, const RecordView& r, bool listed) {
+    const bool v4 = r.Type == kTypeA;
+    if (r.RdataLength != (v4 ? 4u : 16u)) return;
+    const std::span<const std::uint8_t> rdata = r.Message.subspan(r.RdataOffset, r.RdataLength);
+    MessageCursor at(r.Message, r.OwnerOffset);
     WireName owner;
     if (at.ReadName(owner) != NameResult::Ok) return;
 
     net::Address address;
     address.Family = v4 ? net::AddressFamily::IPv4 : net::AddressFamily::IPv6;
-    std::copy(r.rdata.begin(), r.rdata.end(), address.Bytes.begin());
+    std::copy(rdata.begin(), rdata.end(), address.Bytes.begin());
     for (std::size_t i = 0; i < walk.waitingCount; ++i) {
         WaitingServer& server = WaitingAt(walk, i);
         net::Address& slot = v4 ? server.ipv4 : server.ipv6;
@@ -157,7 +152,7 @@ void ReadAddress(Walk& walk, std::span<const std::uint8_t> m, const Record& r, b
         finding.Kind = FindingKind::Address;
         finding.Address = address;
         // RFC 2181, 8: a TTL with its top bit set counts as 0.
-        finding.Ttl = r.ttl > 0x7FFFFFFFu ? 0 : r.ttl;
+        finding.Ttl = r.Ttl > 0x7FFFFFFFu ? 0 : r.Ttl;
         walk.sink.Found(finding);
     }
 }
@@ -167,8 +162,8 @@ bool RdataName(MessageCursor& at, WireName& name) { return at.ReadName(name) == 
 
 // A PTR record: its target is a host name of the asked address when its
 // owner is the asked reverse name or an alias of it; else passed over.
-void ReadHostName(Walk& walk, std::span<const std::uint8_t> m, const Record& r, MessageCursor rdata) {
-    MessageCursor at(m, r.owner);
+void ReadHostName(Walk& walk, const RecordView& r, MessageCursor rdata) {
+    MessageCursor at(r.Message, r.OwnerOffset);
     WireName owner;
     WireName target;
     if (at.ReadName(owner) != NameResult::Ok || !IsAskedOrAlias(walk, owner) || !RdataName(rdata, target)) return;
@@ -176,11 +171,17 @@ void ReadHostName(Walk& walk, std::span<const std::uint8_t> m, const Record& r, 
     Finding finding;
     finding.Kind = FindingKind::HostName;
     finding.Name = std::string_view(text.data(), WriteNameText(target, false, text));
-    finding.Ttl = r.ttl > 0x7FFFFFFFu ? 0 : r.ttl;
+    finding.Ttl = r.Ttl > 0x7FFFFFFFu ? 0 : r.Ttl;
     walk.sink.Found(finding);
 }
 
-void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r, MessageCursor rdata) {
+// A CNAME record's target: an alias of the asked name, found when `shown`.
+void ReadAlias(Walk& walk, const WireName& target, bool shown) {
+    if (shown) FindName(walk, FindingKind::Alias, target);
+    RememberAlias(walk, target);
+}
+
+void ReadRecordData(Walk& walk, const RecordView& r, MessageCursor rdata) {
     const bool addressReply = walk.queryType == kTypeA;
     const bool mxReply = walk.queryType == kTypeMX;
     const bool ipv6Reply = walk.queryType == kTypeAAAA;
@@ -188,23 +189,20 @@ void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r
     // The replies that name the zone's servers, its aliases and its mailbox.
     const bool zoneReply = addressReply || reverseReply;
     WireName name;
-    switch (r.type) {
+    switch (r.Type) {
     case kTypeA:
         // In the reply to the PTR query, only as a name server's address.
-        if (zoneReply) ReadAddress(walk, m, r, addressReply);
+        if (zoneReply) ReadAddress(walk, r, addressReply);
         break;
     case kTypeAAAA:
         // In the replies to the A and PTR queries, only as a name server's address.
-        if (zoneReply || ipv6Reply) ReadAddress(walk, m, r, ipv6Reply);
+        if (zoneReply || ipv6Reply) ReadAddress(walk, r, ipv6Reply);
         break;
     case kTypeNS:
         if (zoneReply && RdataName(rdata, name)) WaitForAddress(walk, name);
         break;
     case kTypeCNAME:
-        if ((zoneReply || ipv6Reply) && RdataName(rdata, name)) {
-            if (zoneReply) FindName(walk, FindingKind::Alias, name);
-            RememberAlias(walk, name);
-        }
+        if ((zoneReply || ipv6Reply) && RdataName(rdata, name)) ReadAlias(walk, name, zoneReply);
         break;
     case kTypeSOA:
         // MNAME is stepped over; RNAME, the administrator's mailbox, is found.
@@ -220,70 +218,29 @@ void ReadRecordData(Walk& walk, std::span<const std::uint8_t> m, const Record& r
         break;
     }
     case kTypePTR:
-        if (reverseReply) ReadHostName(walk, m, r, rdata);
+        if (reverseReply) ReadHostName(walk, r, rdata);
         break;
     default: break;
     }
 }
 
-// Steps over the questions that the header counts; false when one reaches
-// past the message.
-bool SkipQuestions(MessageCursor& at, std::uint16_t count) {
-    for (std::uint16_t i = 0; i < count; ++i) {
-        if (!at.SkipName() || !at.Skip(4)) return false;  // QTYPE, QCLASS
-    }
-    return true;
-}
-
-// The section of the record with index `i` among those the header counts.
-RecordSection SectionOf(const MessageHeader& header, std::uint32_t i) {
-    if (i < header.AnswerCount) return RecordSection::Answer;
-    if (i < std::uint32_t{header.AnswerCount} + header.AuthorityCount) return RecordSection::Authority;
-    return RecordSection::Additional;
-}
-
 }  // namespace
 
 void ReadReply(std::span<const std::uint8_t> message, std::uint16_t queryType, FindingSink& sink) {
-    MessageCursor at(message);
-    MessageHeader header;
-    if (!at.ReadHeader(header)) return;
-    const std::uint16_t questions = header.QuestionCount;
+    RecordWalk records(message);
+    if (!records.HasHeader()) return;
     Walk walk(sink, queryType);
     // The asked name is the reply's question, which the worker has matched
     // with the query's, letter case aside.
-    if (questions > 0) {
-        MessageCursor question = at;
+    if (records.Header().QuestionCount > 0) {
+        MessageCursor question(message, kHeaderSize);
         walk.askedSound = question.ReadName(walk.asked) == NameResult::Ok;
     }
-    if (SkipQuestions(at, questions)) {
-        // At most 3 x 65,535 records, and each takes at least 11 bytes.
-        const std::uint32_t records =
-            std::uint32_t{header.AnswerCount} + header.AuthorityCount + header.AdditionalCount;
-        RecordView view;
-        view.Message = message;
-        view.QueryType = queryType;
-        for (std::uint32_t i = 0; i < records; ++i) {
-            Record r;
-            std::uint16_t rdlength = 0;
-            r.owner = at.Offset();
-            if (!at.SkipName() || !at.ReadU16(r.type) || !at.ReadU16(view.Class) || !at.ReadU32(r.ttl) ||
-                !at.ReadU16(rdlength)) {
-                break;
-            }
-            MessageCursor rdata = at;
-            view.RdataOffset = at.Offset();
-            if (!at.Within(rdlength, rdata) || !at.ReadBytes(rdlength, r.rdata)) break;
-            if (r.type != kTypeOPT) {
-                view.Section = SectionOf(header, i);
-                view.OwnerOffset = r.owner;
-                view.Type = r.type;
-                view.Ttl = r.ttl;
-                view.RdataLength = rdlength;
-                sink.Record(view);
-            }
-            ReadRecordData(walk, message, r, rdata);
-        }
+    RecordView view;
+    view.QueryType = queryType;
+    while (records.Next(view)) {
+        if (view.Type != kTypeOPT) sink.Record(view);
+        ReadRecordData(walk, view, RdataOf(view));
     }
     while (walk.waitingCount > 0) FindFirstWaiting(walk);
 }

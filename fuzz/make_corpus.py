@@ -9,8 +9,9 @@ bytes that make every name a long chain of pointers, replies that hold every
 record type the zone-file text knows (one per family: the classic types, text
 strings, DNSSEC with its type bitmaps, SVCB and HTTPS, LOC and EUI), the
 names the query builder must accept or refuse, the user's texts (names,
-addresses, types, querka-cli's words, ill-formed UTF-8), and update-server
-replies with and without their tags.
+addresses, types, querka-cli's words, ill-formed UTF-8), update-server
+replies with and without their tags, and the lookups that the exchange's
+responder plays.
 
 Two more hostile replies, in the same form, go to bench/replies/ for the
 benchmark and the unit tests: each takes milliseconds to read, which as a
@@ -370,6 +371,47 @@ def edns_replies():
     }
 
 
+def exchange_seeds():
+    """Lookups of q.test as fuzz_exchange's responder plays them (see
+    exchange_fuzz.cpp): chunks of [kind][length][bytes], each reply under
+    the ID of its query and with the cookie marker (eight 0xCC bytes) where
+    the client cookie goes back."""
+    marker = b"\xcc" * 8
+    cookie = opt(option(COOKIE, marker + bytes(range(0x50, 0x58))))
+
+    def chunk(kind, data):
+        return bytes([kind]) + struct.pack(">H", len(data)) + data
+
+    def answer(qtype, rdata, flags=0x8180, additional=cookie, ext=None):
+        records = [rr(ptr(12), qtype, rdata)] if rdata is not None else []
+        message = header(0, flags, 1, len(records)) + question("q.test", qtype) + b"".join(records)
+        return with_additional(message, additional) if additional is not None else message
+
+    a = answer(A, bytes([192, 0, 2, 1]))
+    mx_ = answer(MX, mx(5, b"\x02mx" + ptr(12)))
+    aaaa = answer(AAAA, None)
+    whole = chunk(0, a) + chunk(0, mx_) + chunk(0, aaaa)
+    forged = bytearray(a)
+    forged[0:2] = b"\xab\xcd"
+    cut = bytearray(answer(A, None))
+    cut[2] |= 0x02
+    tcp_reply = answer(A, bytes([192, 0, 2, 2]))
+    badcookie = bytearray(answer(A, None, additional=opt(option(COOKIE, marker + bytes(8)), extended_rcode=1)))
+    badcookie[3] = 0x87
+    return {
+        "answered": whole,
+        "forgery_first": chunk(4, bytes(forged)) + chunk(1, a) + chunk(0, mx_) + chunk(0, aaaa),
+        "truncated_tcp": chunk(0, bytes(cut)) + chunk(0, mx_) + chunk(0, aaaa)
+                         + chunk(2, struct.pack(">H", len(tcp_reply)) + tcp_reply),
+        "formerr_echo": chunk(0, answer(A, None, 0x8181, opt(option(COOKIE, marker)))) + chunk(0, mx_)
+                        + chunk(0, aaaa) + chunk(0, answer(A, bytes([192, 0, 2, 1]), additional=opt())),
+        "formerr_plain": chunk(0, answer(A, None, 0x8181, None)) + chunk(0, mx_) + chunk(0, aaaa)
+                         + chunk(0, answer(A, bytes([192, 0, 2, 1]), additional=None)),
+        "badcookie": chunk(0, bytes(badcookie)) + chunk(0, mx_) + chunk(0, aaaa) + chunk(0, a),
+        "mx_lost": chunk(0, a) + chunk(0, b"") + chunk(0, aaaa) + chunk(0, mx_),
+    }
+
+
 # The first byte of a seed: the type of the query the reply answers, as
 # SeedQueryType in tests/support/reply_seed.h reads it.
 SEED_TYPES = {A: 0, MX: 1, AAAA: 2, PTR: 3, ANY: 4, TXT: 5, DNSKEY: 6, HTTPS: 7}
@@ -403,6 +445,7 @@ def main():
             "rdata_loc_eui": reply_seed(ANY, 29, loc_eui_reply()),
             **{kind: reply_seed(A, 29, reply, recount=False) for kind, reply in edns_replies().items()},
         },
+        "exchange": exchange_seeds(),
         "query_builder": {
             "plain": b"example.com",
             "trailing_dot": b"example.com.",

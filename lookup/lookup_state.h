@@ -78,7 +78,7 @@ struct QueryRecord {
     bool ReplyEdns = false;         // the reply read carried an OPT record
     bool Authenticated = false;     // the reply read had AD set
     bool Handled = false;           // shown, or passed over for its error code
-    std::int64_t Milliseconds = 0;  // with Reply or Error: from the first send to the reading of its reply
+    std::int64_t Milliseconds = 0;  // with Reply or Error: from the first send to the receipt of its reply
 };
 
 // Whether the query has its reply, with any response code.
@@ -123,7 +123,7 @@ struct LookupStateRecord {
     // walk them through PlannedQueries.
     std::array<QueryRecord, kMaxQueries> Queries{};
     std::size_t QueryCount = 0;
-    // Once a query was sent: from the first send to the reading of the last
+    // Once a query was sent: from the first send to the receipt of the last
     // reply, or to the end of the exchange when a query went unanswered.
     std::int64_t ElapsedMilliseconds = 0;
     // Set by the worker just before it clears LookupInProgress.

@@ -496,6 +496,27 @@ std::vector<Script> Each(std::function<std::vector<Datagram>(const Bytes&)> answ
 
 std::vector<Datagram> One(Bytes datagram) { return {Datagram{std::move(datagram)}}; }
 
+// A server that takes EDNS but not the COOKIE option: a FORMERR with OPT to
+// each query with a COOKIE, the option echoed in it when `echo`; the
+// answer to each query without.
+std::vector<Script> FormerrToCookie(bool echo) {
+    return Each([echo](const Bytes& q) {
+        const QueryOpt opt = ReadQueryOpt(q);
+        if (opt.cookie.empty()) return One(EdnsAnswer(q, RecordsFor(q)));
+        return One(WithAdditional(Reply(q, {}, 1), Opt(echo ? CookieOption(opt.cookie) : Bytes{})));
+    });
+}
+
+// The three queries sent again, each with OPT and AD, without a COOKIE.
+void WithoutCookieFromThenOn(const std::vector<Bytes>& queries) {
+    ASSERT_EQ(queries.size(), 6u);
+    for (std::size_t i = 3; i < 6; ++i) {
+        EXPECT_TRUE(ReadQueryOpt(queries[i]).present);
+        EXPECT_TRUE(ReadQueryOpt(queries[i]).cookie.empty());
+        EXPECT_EQ(queries[i][3], 0x20) << "AD";
+    }
+}
+
 // EDNS: what a query carries, how a server's answer to it is read, and the
 // rungs a query climbs down when the server does not take it.
 TEST(ScriptedLookup, EdnsAndCookies) {
@@ -523,19 +544,26 @@ TEST(ScriptedLookup, EdnsAndCookies) {
                  EXPECT_EQ(queries[i][11], 0) << "ARCOUNT";
              }
          }},
-        {"FORMERR with OPT to a COOKIE: sent again with OPT, without the COOKIE", Each([](const Bytes& q) {
-             const QueryOpt opt = ReadQueryOpt(q);
-             return One(!opt.cookie.empty() ? WithAdditional(Reply(q, {}, 1), Opt()) : EdnsAnswer(q, RecordsFor(q)));
+        {"FORMERR with OPT to a COOKIE: sent again with OPT, without the COOKIE", FormerrToCookie(false), nullptr, good,
+         0, 2, true, ", sent 2 times, no cookie", WithoutCookieFromThenOn},
+        // An older server that does not know COOKIE: a FORMERR under the
+        // query's ID and question, whose OPT record echoes the option as it
+        // came, the client cookie alone.
+        {"FORMERR echoing the client cookie alone: sent again at once without the COOKIE", FormerrToCookie(true),
+         nullptr, good, 0, 2, true, ", sent 2 times, no cookie", WithoutCookieFromThenOn},
+        {"FORMERR echoing another client cookie alone: dropped",
+         Each([](const Bytes& q) {
+             Bytes other = ReadQueryOpt(q).cookie;
+             other.at(0) ^= 0xFF;
+             return One(WithAdditional(Reply(q, {}, 1), Opt(CookieOption(other))));
          }),
-         nullptr, good, 0, 2, true, ", sent 2 times, no cookie",
-         [](const std::vector<Bytes>& queries) {
-             ASSERT_EQ(queries.size(), 6u);
-             for (std::size_t i = 3; i < 6; ++i) {
-                 EXPECT_TRUE(ReadQueryOpt(queries[i]).present);
-                 EXPECT_TRUE(ReadQueryOpt(queries[i]).cookie.empty());
-                 EXPECT_EQ(queries[i][3], 0x20) << "AD";
-             }
-         }},
+         "Server Failed to Respond",
+         {},
+         0,
+         1,
+         false,
+         "A: no reply",
+         [](const std::vector<Bytes>& queries) { EXPECT_EQ(queries.size(), 3u); }},
         {"a reply with another client cookie is dropped; the genuine one behind it is read", Each([](const Bytes& q) {
              Bytes forged = EdnsAnswer(q, {kJunkAddress});
              forged[forged.size() - 16] ^= 0xFF;  // the client cookie's first byte
@@ -709,6 +737,40 @@ TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
         EXPECT_EQ(mx.ResponseCode, row.mxCode);
         EXPECT_FALSE(mx.Authenticated);
         EXPECT_EQ(lookup.panel.Entries(MxServersList).empty(), row.mxCode != 0);
+    }
+}
+
+// A reply cut short that carries a server cookie is completed over TCP with
+// that cookie, and the server cookie of the TCP reply goes with the later
+// sends: MX and AAAA, whose first datagrams are lost, go again at 1 s
+// carrying it.
+TEST(ScriptedLookup, TcpCompletionCarriesTheServerCookie) {
+    const Bytes newer = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
+    const Script cutShort = [](const Bytes& q) {
+        Bytes reply = EdnsAnswer(q, {});
+        reply[2] |= 0x02;  // TC
+        return One(reply);
+    };
+    const Script answer = [](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q))); };
+    const Script lost = [](const Bytes&) { return std::vector<Datagram>{}; };
+    const StreamScript whole = [&](const Bytes& q) -> std::optional<StreamReply> {
+        return Framed(EdnsAnswer(q, RecordsFor(q), 0, newer));
+    };
+    ScriptedServer server({cutShort, lost, lost, answer, answer}, {whole});
+    Lookup lookup(server, "querka.test", TimeLimit{3, 0});
+    EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+    EXPECT_EQ(lookup.panel.Entries(IpAddressesList), Entries{"192.0.2.1"});
+    EXPECT_TRUE(lookup.state.Queries[0].Tcp);
+    const std::vector<Bytes> queries = server.Queries();
+    const std::vector<Bytes> streams = server.StreamQueries();
+    ASSERT_EQ(queries.size(), 5u);
+    ASSERT_EQ(streams.size(), 1u);
+    const Bytes client = ReadQueryOpt(queries[0]).cookie;
+    ASSERT_EQ(client.size(), 8u);
+    EXPECT_EQ(ReadQueryOpt(streams[0]).cookie, Cat({client, kServerCookie}));
+    for (std::size_t i = 3; i < 5; ++i) {
+        EXPECT_EQ(QueryType(queries[i]), i == 3 ? rr::MX : rr::AAAA);
+        EXPECT_EQ(ReadQueryOpt(queries[i]).cookie, Cat({client, newer})) << i;
     }
 }
 

@@ -310,6 +310,13 @@ TEST(CookieFits, TheClientCookieSent) {
         {"another client cookie", ReplyWith(0x8180, {Opt(CookieOption(Cat({otherClient, kServer})))}), false},
         {"the client cookie without a server cookie", ReplyWith(0x8180, {Opt(CookieOption(kClient))}), false},
         {"a server cookie too long", ReplyWith(0x8180, {Opt(CookieOption(Cat({kClient, Bytes(33, 1)})))}), false},
+        // What an older server that does not know the option sends back.
+        {"a FORMERR echoing the client cookie alone", ReplyWith(0x8181, {Opt(CookieOption(kClient))}), true},
+        {"a FORMERR echoing another client cookie alone", ReplyWith(0x8181, {Opt(CookieOption(otherClient))}), false},
+        {"a FORMERR echoing a cookie of 12 bytes", ReplyWith(0x8181, {Opt(CookieOption(Cat({kClient, {1, 2, 3, 4}})))}),
+         false},
+        {"a BADCOOKIE with the client cookie alone", ReplyWith(0x8187, {Opt(CookieOption(kClient), 1)}), false},
+        {"RCODE 1 under an extended code: not a FORMERR", ReplyWith(0x8181, {Opt(CookieOption(kClient), 1)}), false},
         {"OPT without COOKIE", ReplyWith(0x8180, {Opt()}), true},
         {"no OPT", ReplyWith(0x8180, {}), true},
     };

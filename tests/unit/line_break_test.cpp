@@ -48,6 +48,12 @@ TEST(BreakAtSpaces, FillsEachLineWithWholeWordsAndCutsOnlyWhatHasNoRoom) {
         {"one two three four", 8, 2, {"one two", "three four"}, false},
         // a word wider than the line has a line of its own, and the rest goes on below
         {"fe80:1:2:3:4:5:6:7%1 from here", 10, 3, {"fe80:1:2:3:4:5:6:7%1", "from here"}, false},
+        // a number stays with the words beside it: "in 10 ms" never breaks
+        {"Results From 192.0.2.53 in 10 ms", 26, 2, {"Results From 192.0.2.53", "in 10 ms"}, true},
+        {"Results From 192.0.2.53 in 10 ms", 29, 2, {"Results From 192.0.2.53", "in 10 ms"}, true},
+        {"Results From 2001:db8::53 in 1014 ms", 30, 2, {"Results From 2001:db8::53", "in 1014 ms"}, true},
+        {"Results From fe80::1 in 10 ms", 6, 3, {"Results", "From", "fe80::1 in 10 ms"}, false},
+        {"in 10 ms", 5, 2, {"in 10 ms"}, false},
         {"a b c", 1, 3, {"a", "b", "c"}, true},
         {"a b c", 1, 1, {"a b c"}, false},
         {"", 10, 2, {}, true},
