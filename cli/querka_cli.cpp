@@ -547,6 +547,9 @@ int RunFile(const querka::cli::Arguments& arguments, const SystemParts& system) 
     many.Input = input;
     many.InputName = name;
     many.Parallel = arguments.Parallel.value_or(querka::cli::kDefaultParallel);
+    // With --rate Q, no more than Q lookups at once: their first sends then
+    // wait their turns for a second or so at most, well inside a deadline.
+    if (arguments.Rate) many.Parallel = std::min<std::size_t>(many.Parallel, *arguments.Rate);
     many.RunLine = [&arguments, &settings](querka::cli::LineJob& job) { RunFileLine(arguments, settings, job); };
     many.Progress = system.ErrorIsTerminal;
     many.CatchInterrupt = true;
