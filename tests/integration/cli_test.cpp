@@ -1655,7 +1655,44 @@ TEST(QuerkaCliFile, RateBoundsTheQueriesOfEverySecond) {
     EXPECT_GE(std::chrono::duration<double>(arrivals.back() - arrivals.front()).count(), 2.9);
 }
 
-// A folder or a file that cannot be opened: exit 2 with the reason, nothing
+// A line's types and --no-edns add to the command line's, its servers
+// replace the command line's, and 16 types together are the most.
+TEST(QuerkaCliFile, ALinesOptionsAddToTheRunsAndItsServersReplaceThem) {
+    std::string sixteen = "querka.test";
+    for (const char* type : {"NS", "CNAME", "SOA", "PTR", "TXT", "AAAA", "SRV", "DS", "RRSIG", "NSEC", "DNSKEY", "TLSA",
+                             "SVCB", "HTTPS"}) {
+        sixteen += std::string(" -t ") + type;
+    }
+    // A type given again counts once.
+    sixteen += " -t a";
+    const std::string path =
+        FileOf("querka.test -t MX\nquerka.test --no-edns 127.53.0.1\n" + sixteen + "\n" + sixteen + " -t CAA\n");
+    // The scripted responder answers the first and third lines' 18 queries.
+    ScriptedServer server(std::vector<Script>(18, Answer({})));
+    ASSERT_TRUE(server.Ready());
+    const CliRun run = RunCli({"-f", path, "--json", "-t", "A", "-t", "MX", kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 2);
+    std::istringstream lines(run.out);
+    std::vector<Json> docs;
+    for (std::string line; std::getline(lines, line);) docs.push_back(Json::parse(line, nullptr, false));
+    ASSERT_EQ(docs.size(), 3u) << run.out;
+    const auto types = [](const Json& doc) {
+        std::string out;
+        for (const Json& query : doc["queries"]) out += query.value("type", "") + " ";
+        return out;
+    };
+    EXPECT_EQ(docs[0].value("outcome", ""), "reply");
+    EXPECT_EQ(docs[0].value("server", ""), kScriptedAddress);
+    EXPECT_EQ(types(docs[0]), "A MX ");
+    EXPECT_EQ(docs[1].value("server", ""), "127.53.0.1");
+    EXPECT_EQ(types(docs[1]), "A MX ");
+    EXPECT_EQ(docs[1]["queries"][0].value("edns", true), false);
+    EXPECT_EQ(docs[2].value("outcome", ""), "reply");
+    EXPECT_EQ(types(docs[2]), "A MX NS CNAME SOA PTR TXT AAAA SRV DS RRSIG NSEC DNSKEY TLSA SVCB HTTPS ");
+    EXPECT_EQ(docs[2].value("server", ""), kScriptedAddress);
+    EXPECT_NE(run.err.find("querka-cli: line 4: more than 16 types\n"), std::string::npos) << run.err;
+}
+
 // looked up.
 TEST(QuerkaCliFile, AFolderOrAMissingFile) {
     const std::string folder = testing::TempDir();
