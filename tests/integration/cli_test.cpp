@@ -1693,6 +1693,29 @@ TEST(QuerkaCliFile, ALinesOptionsAddToTheRunsAndItsServersReplaceThem) {
     EXPECT_NE(run.err.find("querka-cli: line 4: more than 16 types\n"), std::string::npos) << run.err;
 }
 
+// While standard error is a terminal (script(1) gives the run one), the
+// progress line is written over in place and wiped before the summary; the
+// other runs here, with standard error in a file, show none.
+TEST(QuerkaCliFile, ProgressLineOnlyOnATerminal) {
+    std::string names;
+    for (int i = 0; i < 10; ++i) names += "querka.test\n";
+    const std::string path = FileOf(names);
+    std::string typescript;
+    close(TempFile(typescript));
+    // 30 queries at 20 a second: a second and a half, several draws.
+    const std::string command = std::string(QK_CLI) + " -f " + path + " --rate 20 127.53.0.1 >/dev/null";
+    ASSERT_EQ(std::system(("script -qec '" + command + "' " + typescript + " >/dev/null").c_str()), 0);
+    const std::string shown = ReadFile(typescript);
+    unlink(typescript.c_str());
+    static const std::regex progress("\r[0-9]+ done, [0-9]+ in flight, [0-9]+ lookups a second");
+    EXPECT_TRUE(std::regex_search(shown, progress)) << shown;
+    const std::size_t summary = shown.find("querka-cli: 10 lookups in ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    // Wiped: blanks over the last line, and the cursor back at its start.
+    EXPECT_TRUE(std::regex_search(shown.substr(0, summary), std::regex("\r +\r$"))) << shown;
+}
+
+// A folder or a file that cannot be opened: exit 2 with the reason, nothing
 // looked up.
 TEST(QuerkaCliFile, AFolderOrAMissingFile) {
     const std::string folder = testing::TempDir();
