@@ -271,8 +271,8 @@ constexpr OptionRow kOptions[] = {
      "FILE",
      "look up each line of FILE (- for standard input), many at\n"
      "once, each block in the file's order: a line is a DOMAIN\n"
-     "with its own -t TYPEs, @SERVERs and --no-edns, quoted as in\n"
-     "a shell; its servers replace those given here",
+     "with its own -t TYPEs, @SERVERs and options of one lookup,\n"
+     "quoted as in a shell; its servers replace those given here",
      0,
      TakeFile},
     {{"", "--parallel"}, "N", "with -f, N lookups at once (1 to {}; 32 by default)", kMaxParallel, TakeParallel},
@@ -289,11 +289,9 @@ constexpr OptionRow kOptions[] = {
 // Whether the option shapes each lookup rather than the run, or gives the
 // domain.
 bool ShapesEachLookup(const OptionRow& row) {
-    for (const OptionHandler run :
-         {TakeJson, TakeHelp, EndOptions, TakeFile, TakeParallel, TakeRate, TakeDomain, TakeReverse}) {
-        if (row.Handle == run) return false;
-    }
-    return true;
+    constexpr OptionHandler kOfTheRun[] = {TakeJson,     TakeHelp, EndOptions, TakeFile,
+                                           TakeParallel, TakeRate, TakeDomain, TakeReverse};
+    return std::ranges::none_of(kOfTheRun, [&row](OptionHandler handler) { return row.Handle == handler; });
 }
 
 const OptionRow* FindOption(std::string_view word) {

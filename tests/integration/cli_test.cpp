@@ -1693,6 +1693,13 @@ TEST(QuerkaCliFile, ALinesOptionsAddToTheRunsAndItsServersReplaceThem) {
     EXPECT_NE(run.err.find("querka-cli: line 4: more than 16 types\n"), std::string::npos) << run.err;
 }
 
+// A value given on a line wins over the command line's: its port here.
+TEST(QuerkaCliFile, ALinesValueWinsOverTheCommandLines) {
+    const CliRun run = RunCli({"-p", "5353", "-f", FileOf("querka.test -p 53 @127.53.0.1\n")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(MaskTimes(run.out), "Domain: querka.test\n" + kZoneOutput + "\n");
+}
+
 // While standard error is a terminal (script(1) gives the run one), the
 // progress line is written over in place and wiped before the summary; the
 // other runs here, with standard error in a file, show none.

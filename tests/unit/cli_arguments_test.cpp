@@ -224,8 +224,8 @@ TEST(CliArguments, UsageListsTheOptions) {
         << usage;
     EXPECT_NE(usage.find("  -f, --file FILE  look up each line of FILE (- for standard input), many at\n"
                          "              once, each block in the file's order: a line is a DOMAIN\n"
-                         "              with its own -t TYPEs, @SERVERs and --no-edns, quoted as in\n"
-                         "              a shell; its servers replace those given here\n"
+                         "              with its own -t TYPEs, @SERVERs and options of one lookup,\n"
+                         "              quoted as in a shell; its servers replace those given here\n"
                          "  --parallel N  with -f, N lookups at once (1 to 256; 32 by default)\n"
                          "  --rate Q    with -f, at most Q queries on the wire in any one second,\n"
                          "              sends again included (no limit by default)\n"
