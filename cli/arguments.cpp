@@ -183,6 +183,40 @@ std::string TakeHelp(Reading& reading, std::string_view /*value*/) {
     return {};
 }
 
+// A whole number from `low` to `high`, in decimal digits alone.
+bool ParseCount(std::string_view text, std::uint64_t low, std::uint64_t high, std::uint64_t& count) {
+    if (text.empty() || text.size() > 9) return false;
+    count = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        count = count * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return count >= low && count <= high;
+}
+
+std::string TakeFile(Reading& reading, std::string_view path) {
+    reading.Read.File = std::string(path);
+    return {};
+}
+
+std::string TakeParallel(Reading& reading, std::string_view value) {
+    std::uint64_t count = 0;
+    if (!ParseCount(value, 1, kMaxParallel, count)) {
+        return "--parallel takes 1 to " + std::to_string(kMaxParallel) + ", not " + std::string(value);
+    }
+    reading.Read.Parallel = static_cast<std::size_t>(count);
+    return {};
+}
+
+std::string TakeRate(Reading& reading, std::string_view value) {
+    std::uint64_t count = 0;
+    if (!ParseCount(value, 1, kMaxRate, count)) {
+        return "--rate takes 1 to " + std::to_string(kMaxRate) + ", not " + std::string(value);
+    }
+    reading.Read.Rate = static_cast<std::uint32_t>(count);
+    return {};
+}
+
 std::string EndOptions(Reading& reading, std::string_view /*value*/) {
     reading.OptionsEnd = true;
     return {};
@@ -233,9 +267,32 @@ constexpr OptionRow kOptions[] = {
     {{"", "--timeout", "+time"}, "S", "the lookup's deadline, 1 to 60 seconds\n(default 20)", 0, TakeTimeout},
     {{"-q", ""}, "NAME", "NAME is the DOMAIN, even when it begins with - or @", 0, TakeDomain},
     {{"-x", ""}, "ADDRESS", "look up the host names of ADDRESS (a reverse lookup)", 0, TakeReverse},
+    {{"-f", "--file"},
+     "FILE",
+     "look up each line of FILE (- for standard input), many at\n"
+     "once, each block in the file's order: a line is a DOMAIN\n"
+     "with its own -t TYPEs, @SERVERs and options of one lookup,\n"
+     "quoted as in a shell; its servers replace those given here",
+     0,
+     TakeFile},
+    {{"", "--parallel"}, "N", "with -f, N lookups at once (1 to {}; 32 by default)", kMaxParallel, TakeParallel},
+    {{"", "--rate"},
+     "Q",
+     "with -f, at most Q queries on the wire in any one second,\n"
+     "sends again included (no limit by default)",
+     0,
+     TakeRate},
     {{"-h", "--help"}, "", "show this help and exit", 0, TakeHelp},
     {{"", "--"}, "", "end of the options (for a DOMAIN that begins with -)", 0, EndOptions},
 };
+
+// Whether the option shapes each lookup rather than the run, or gives the
+// domain.
+bool ShapesEachLookup(const OptionRow& row) {
+    constexpr OptionHandler kOfTheRun[] = {TakeJson,     TakeHelp, EndOptions, TakeFile,
+                                           TakeParallel, TakeRate, TakeDomain, TakeReverse};
+    return std::ranges::none_of(kOfTheRun, [&row](OptionHandler handler) { return row.Handle == handler; });
+}
 
 const OptionRow* FindOption(std::string_view word) {
     for (const OptionRow& row : kOptions) {
@@ -250,7 +307,7 @@ const OptionRow* FindOption(std::string_view word) {
 std::string TakeOperand(Reading& reading, std::string_view word) {
     // A server, also as dig's users type it: @192.0.2.53.
     const bool atServer = !reading.OptionsEnd && word.size() > 1 && word.front() == '@';
-    if (!reading.Read.Domain && !atServer) {
+    if (!reading.Read.Domain && !atServer && !reading.Read.File) {
         reading.Read.Domain = std::string(word);
         return {};
     }
@@ -316,6 +373,10 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
                 value = words[++i];
             }
             reason = row->Handle(reading, value);
+            if (reason.empty() && ShapesEachLookup(*row)) {
+                reading.Read.LookupWords.emplace_back(word);
+                if (!plus && !row->Value.empty()) reading.Read.LookupWords.emplace_back(value);
+            }
         } else if (!reading.OptionsEnd && word.size() > 1 && word.front() == '-') {
             reason = "unknown option " + std::string(word);
         } else {
@@ -323,13 +384,22 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
         }
         if (!reason.empty()) return UsageError{std::move(reason)};
     }
-    if (!reading.Read.Help && !reading.Read.Domain) return UsageError{"no DOMAIN given"};
-    return std::move(reading.Read);
+    Arguments& read = reading.Read;
+    // With -f, a first operand read before it is a server too.
+    if (read.File && read.Domain) {
+        if (read.Servers.size() == kMaxServers)
+            return UsageError{"more than " + std::to_string(kMaxServers) + " servers"};
+        read.Servers.insert(read.Servers.begin(), *read.Domain);
+        read.Domain.reset();
+    }
+    if (!read.Help && !read.Domain && !read.File) return UsageError{"no DOMAIN given"};
+    return std::move(read);
 }
 
 std::string UsageText() {
     std::string out =
         "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"
+        "       querka-cli -f FILE [--parallel N] [--rate Q] [OPTION]... [SERVER]...\n"
         "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
         "written @SERVER; by default the system's first DNS server) for the addresses\n"
         "and mail exchangers of DOMAIN and prints what the replies hold. A DOMAIN in\n"
@@ -353,7 +423,8 @@ std::string UsageText() {
         "     unreachable, its name was not found, or no server is known\n"
         "  4  several servers all replied without error, and their answers differ\n"
         "With several servers: 0 when all answered alike, 4 when they differ, else\n"
-        "the worst of the servers' own statuses.\n";
+        "the worst of the servers' own statuses. With -f, the same of the lines: a\n"
+        "line that does not parse counts as 2; 130 after Ctrl+C.\n";
     return out;
 }
 

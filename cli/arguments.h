@@ -27,7 +27,7 @@ struct Arguments {
     // The types asked (-t), each once, in the order first given; at most
     // kMaxQueries. Empty for the window's queries.
     std::vector<std::uint16_t> Types;
-    std::optional<std::string> Domain;  // the first operand; none without Help is a usage error
+    std::optional<std::string> Domain;  // the first operand; none without Help or File is a usage error
     std::vector<std::string> Servers;   // the other operands, without the @ of @SERVER; at most kMaxServers
     // What every query asks (--no-recurse, --cd, -c, --dnssec, --nsid,
     // --subnet, +nocookie, +bufsize=), the port of every server (-p) and the
@@ -37,7 +37,22 @@ struct Arguments {
     bool SendCookie = true;
     std::uint16_t Port = kDnsPort;
     TimeLimit Deadline{};
+    // -f: the file whose lines are the lookups ("-" for standard input).
+    // Every operand is then a server.
+    std::optional<std::string> File;
+    std::optional<std::size_t> Parallel;  // --parallel: lookups at once with -f
+    std::optional<std::uint32_t> Rate;    // --rate: queries a second at most with -f
+    // The words of the options given that shape each lookup (all but -f,
+    // --parallel, --rate, --json, -h, --, -q and -x), as given: each line of
+    // -f is read behind them.
+    std::vector<std::string> LookupWords;
 };
+
+// --parallel: its range and what it is without the option.
+inline constexpr std::size_t kMaxParallel = 256;
+inline constexpr std::size_t kDefaultParallel = 32;
+// --rate: the most it may say.
+inline constexpr std::uint32_t kMaxRate = 1000000;
 
 // Why the words ask nothing: "unknown option -x", "no DOMAIN given".
 struct UsageError {
@@ -49,8 +64,8 @@ struct UsageError {
 // other word that begins with "-" (a lone "-" aside) is an unknown option.
 // "--" ends the options: every word after it is an operand. An operand that
 // begins with "@" (and has more) is a server; the first other operand is the
-// domain, the rest are servers. -h ends the reading at once; a usage error
-// met before it stands.
+// domain, the rest are servers; with -f every operand is a server. -h ends
+// the reading at once; a usage error met before it stands.
 std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_view> words);
 
 // The usage, as -h prints it and as a usage error follows its reason: the

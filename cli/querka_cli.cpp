@@ -2,7 +2,9 @@
 // console as text or as one JSON document. One server's lookup runs on the
 // calling thread; several servers are asked at once, each on a thread of its
 // own, and their answers compared. Either way the program waits for replies
-// in the worker's own blocking wait and uses no CPU meanwhile.
+// in the worker's own blocking wait and uses no CPU meanwhile. With -f, each
+// line of a file is such a lookup, many at once on a pool of threads
+// (many_lookups.h), each written in the file's order.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include <span>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +22,9 @@
 #include "cli/arguments.h"
 #include "cli/compare.h"
 #include "cli/json_output.h"
+#include "cli/many_lookups.h"
 #include "cli/querka_cli.h"
+#include "cli/send_pacer.h"
 #include "dns/mnemonic.h"
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_worker.h"
@@ -75,9 +80,11 @@ public:
     }
     // The server named in front of each message, when the run asks several.
     std::string MessagePrefix;
+    // Each message box as a line for standard error, in the order shown.
+    std::string Said;
 
     void ShowMessage(const char* text, const char* caption) override {
-        std::fprintf(stderr, "%s%s: %s\n", MessagePrefix.c_str(), caption, text);
+        Said += MessagePrefix + caption + ": " + text + "\n";
         TextPanel::ShowMessage(text, caption);
     }
 };
@@ -121,10 +128,13 @@ void AppendSection(std::string& out, const ConsolePanel& panel, querka::ListId l
     }
 }
 
-void WriteOut(const std::string& out) {
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    std::fflush(stdout);
-}
+// What one lookup, of one server or several, has to say: its block for
+// standard output, its lines for standard error, and its exit status.
+struct LookupWords {
+    std::string Out;
+    std::string Err;
+    int Status = kExitReplyRead;
+};
 
 void AppendResults(std::string& out, const ConsolePanel& panel) {
     out += "Status: " + panel.Status + "\n";
@@ -230,16 +240,16 @@ void AppendLookupText(std::string& out, const ServerRun& run) {
     }
 }
 
-// On standard error, the response code of a lookup whose server answered
+// For standard error, the response code of a lookup whose server answered
 // with an error, naming the server when the run asks several.
-void ReportErrorAnswer(const ServerRun& run, bool several) {
+void ReportErrorAnswer(const ServerRun& run, bool several, std::string& err) {
     if (run.State->Outcome != querka::LookupOutcome::ErrorAnswered) return;
     char code[querka::kMnemonicTextSize];
     querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
     if (several) {
-        std::fprintf(stderr, "querka-cli: %s answered %s\n", run.Server.c_str(), code);
+        err += "querka-cli: " + run.Server + " answered " + code + "\n";
     } else {
-        std::fprintf(stderr, "querka-cli: the server answered %s\n", code);
+        err += std::string("querka-cli: the server answered ") + code + "\n";
     }
 }
 
@@ -270,7 +280,7 @@ void AppendDifference(std::string& out, const querka::cli::Difference& differenc
 // Several servers asked at once, each lookup on a thread of its own, then
 // one block per server in the order given and what their answers say
 // together.
-int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
+void RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json, LookupWords& words) {
     // One deadline for the whole run, the lookup's 20 s from now: a server
     // whose name takes long to resolve has that much less for its replies.
     const auto endBy = std::chrono::steady_clock::now() + querka::DurationOf(runs.front()->Options.LookupDeadline);
@@ -332,7 +342,7 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
         }
         out.EndArray();
         out.EndObject();
-        WriteOut(out.Text() + "\n");
+        words.Out += out.Text() + "\n";
     } else {
         std::string out;
         for (const auto& run : runs) {
@@ -355,29 +365,32 @@ int RunSeveral(std::vector<std::unique_ptr<ServerRun>>& runs, bool json) {
             if (run->State->Outcome == querka::LookupOutcome::NoReply) silent.push_back(run->Server);
         }
         if (!silent.empty()) out += "No reply from " + Joined(silent, ", ") + "\n";
-        WriteOut(out);
+        words.Out += out;
     }
-    for (const auto& run : runs) ReportErrorAnswer(*run, true);
-    if (allRead) return differences.empty() ? kExitReplyRead : kExitAnswersDiffer;
-    return worst;
+    for (const auto& run : runs) words.Err += run->Panel.Said;
+    for (const auto& run : runs) ReportErrorAnswer(*run, true, words.Err);
+    if (allRead) {
+        words.Status = differences.empty() ? kExitReplyRead : kExitAnswersDiffer;
+    } else {
+        words.Status = worst;
+    }
 }
 
-}  // namespace
+// How the lookups of a run are made: what the system gives and what the
+// whole run shares.
+struct LookupSettings {
+    std::string SystemServer;  // the system's first DNS server; empty for none
+    const char* NoServerMessage = "";
+    querka::SendHook BeforeSend{};
+    // Each lookup has a state of its own (-f); else the one of the program.
+    bool OwnState = false;
+};
 
-int Run(int argc, char** argv, const char* noServerMessage) {
-    const std::vector<std::string_view> words(argv + 1, argv + argc);
-    std::variant<querka::cli::Arguments, querka::cli::UsageError> parsed = querka::cli::ParseArguments(words);
-    if (const auto* error = std::get_if<querka::cli::UsageError>(&parsed)) return ReportUsageError(error->Reason);
-    const querka::cli::Arguments& arguments = std::get<querka::cli::Arguments>(parsed);
-    if (arguments.Help) {
-        std::fputs(querka::cli::UsageText().c_str(), stdout);
-        return 0;
-    }
+// The lookup that `arguments` ask, with its servers or the system's, on the
+// calling thread; with several servers, each on a thread of its own.
+LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings& settings) {
     const std::vector<std::string>& servers = arguments.Servers;
     const bool json = arguments.Json;
-
-    // Before the system's server is read: on Windows its text comes from Winsock.
-    querka::net::Startup();
     std::vector<std::unique_ptr<ServerRun>> runs;
     for (std::size_t i = 0; i < std::max<std::size_t>(servers.size(), 1); ++i) {
         auto run = std::make_unique<ServerRun>();
@@ -391,8 +404,9 @@ int Run(int argc, char** argv, const char* noServerMessage) {
         run->Options.SendCookie = arguments.SendCookie;
         run->Options.Port = arguments.Port;
         run->Options.LookupDeadline = arguments.Deadline;
+        run->Options.BeforeSend = settings.BeforeSend;
         run->Panel.KeepRecords = json || !arguments.Types.empty();
-        if (servers.size() > 1) {
+        if (servers.size() > 1 || settings.OwnState) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();
         } else {
@@ -403,48 +417,171 @@ int Run(int argc, char** argv, const char* noServerMessage) {
         if (!servers.empty()) run->Server = servers[i];
         runs.push_back(std::move(run));
     }
+    LookupWords words;
     if (runs.size() > 1) {
         for (auto& run : runs) {
             run->Panel.ServerInput = run->Server;
             run->Panel.MessagePrefix = run->Server + ": ";
         }
-        const int status = RunSeveral(runs, json);
-        querka::net::Cleanup();
-        return status;
+        RunSeveral(runs, json, words);
+        return words;
     }
 
     ServerRun& run = *runs.front();
     if (!servers.empty()) {
         run.Panel.ServerInput = run.Server;
-    } else {
-        std::array<char, querka::kFieldTextSize> systemServer{};
-        querka::ReadSystemNameServer(systemServer.data(), systemServer.size());
-        run.Panel.ServerInput = systemServer.data();
-        if (run.Panel.ServerInput.empty()) {
-            std::fputs(noServerMessage, stderr);
-            querka::net::Cleanup();
-            run.State->Outcome = querka::LookupOutcome::NoReply;
-            run.Domain = DomainAsRead(run.Panel);
-            if (json) {
-                querka::cli::JsonWriter out;
-                WriteJsonLookup(out, run);
-                WriteOut(out.Text() + "\n");
-            }
-            return run.ExitStatus();
+    } else if (settings.SystemServer.empty()) {
+        words.Err += settings.NoServerMessage;
+        run.State->Outcome = querka::LookupOutcome::NoReply;
+        run.Domain = DomainAsRead(run.Panel);
+        if (json) {
+            querka::cli::JsonWriter out;
+            WriteJsonLookup(out, run);
+            words.Out += out.Text() + "\n";
         }
+        words.Status = run.ExitStatus();
+        return words;
+    } else {
+        run.Panel.ServerInput = settings.SystemServer;
     }
     RunLookup(&run);
-    querka::net::Cleanup();
 
-    std::string out;
     if (json) {
         querka::cli::JsonWriter document;
         WriteJsonLookup(document, run);
-        out = document.Text() + "\n";
+        words.Out += document.Text() + "\n";
     } else {
-        AppendLookupText(out, run);
+        AppendLookupText(words.Out, run);
     }
-    WriteOut(out);
-    ReportErrorAnswer(run, false);
-    return run.ExitStatus();
+    words.Err += run.Panel.Said;
+    ReportErrorAnswer(run, false, words.Err);
+    words.Status = run.ExitStatus();
+    return words;
+}
+
+// The system's first DNS server, when the lookups may need it.
+std::string SystemServerFor(const querka::cli::Arguments& arguments) {
+    if (!arguments.Servers.empty() && !arguments.File) return {};
+    std::array<char, querka::kFieldTextSize> systemServer{};
+    querka::ReadSystemNameServer(systemServer.data(), systemServer.size());
+    return systemServer.data();
+}
+
+void WriteWords(const LookupWords& words) {
+    std::fwrite(words.Err.data(), 1, words.Err.size(), stderr);
+    std::fwrite(words.Out.data(), 1, words.Out.size(), stdout);
+    std::fflush(stdout);
+}
+
+// An option that a line of the file may not give: those of the whole run.
+std::string RunOptionOf(const querka::cli::Arguments& line) {
+    if (line.Help) return "-h";
+    if (line.Json) return "--json";
+    if (line.File) return "-f";
+    if (line.Parallel) return "--parallel";
+    if (line.Rate) return "--rate";
+    return {};
+}
+
+// The line's lookup: its words read as a command line's, behind the options
+// of the command line that shape each lookup, so that its options add to
+// those (its types to theirs, up to 16 together) and its servers replace the
+// command line's. A line that does not parse is refused with its number and
+// reason.
+void RunFileLine(const querka::cli::Arguments& run, const LookupSettings& settings, querka::cli::LineJob& job) {
+    std::vector<std::string_view> words(run.LookupWords.begin(), run.LookupWords.end());
+    words.insert(words.end(), job.Words.begin(), job.Words.end());
+    std::variant<querka::cli::Arguments, querka::cli::UsageError> parsed = querka::cli::ParseArguments(words);
+    std::string reason;
+    if (const auto* error = std::get_if<querka::cli::UsageError>(&parsed)) reason = error->Reason;
+    if (reason.empty()) {
+        const std::string option = RunOptionOf(std::get<querka::cli::Arguments>(parsed));
+        if (!option.empty()) reason = option + " is an option of the whole run, not of a line";
+    }
+    if (!reason.empty()) {
+        job.Err = "querka-cli: line " + std::to_string(job.Number) + ": " + reason + "\n";
+        job.ExitStatus = kExitUsage;
+        return;
+    }
+    querka::cli::Arguments& line = std::get<querka::cli::Arguments>(parsed);
+    line.Json = run.Json;
+    if (line.Servers.empty()) line.Servers = run.Servers;
+    LookupWords lookup = LookUp(line, settings);
+    if (run.Json) {
+        job.Out = std::move(lookup.Out);
+    } else {
+        job.Out = "Domain: " + *line.Domain + "\n" + lookup.Out + "\n";
+    }
+    job.Err = std::move(lookup.Err);
+    job.ExitStatus = lookup.Status;
+}
+
+// -f: the file's lines looked up, many at once.
+int RunFile(const querka::cli::Arguments& arguments, const SystemParts& system) {
+    const std::string& name = *arguments.File;
+    std::FILE* input = name == "-" ? stdin : system.OpenFile(name.c_str());
+    if (input == nullptr) {
+        std::fprintf(stderr, "querka-cli: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+        return kExitUsage;
+    }
+    // A folder, or a file that cannot be read, ends the run before it starts.
+    const int first = std::getc(input);
+    if (first == EOF && std::ferror(input) != 0) {
+        std::fprintf(stderr, "querka-cli: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
+        if (input != stdin) std::fclose(input);
+        return kExitUsage;
+    }
+    if (first != EOF) std::ungetc(first, input);
+
+    querka::net::Startup();
+    LookupSettings settings;
+    settings.SystemServer = SystemServerFor(arguments);
+    settings.NoServerMessage = system.NoServerMessage;
+    settings.OwnState = true;
+    std::unique_ptr<querka::cli::SendPacer> pacer;
+    if (arguments.Rate) {
+        pacer = std::make_unique<querka::cli::SendPacer>(*arguments.Rate);
+        settings.BeforeSend = pacer->Hook();
+    }
+    querka::cli::ManyLookups many;
+    many.Input = input;
+    many.InputName = name;
+    many.Parallel = arguments.Parallel.value_or(querka::cli::kDefaultParallel);
+    // With --rate Q, no more than Q lookups at once: their first sends then
+    // wait their turns for a second or so at most, well inside a deadline.
+    if (arguments.Rate) many.Parallel = std::min<std::size_t>(many.Parallel, *arguments.Rate);
+    many.RunLine = [&arguments, &settings](querka::cli::LineJob& job) { RunFileLine(arguments, settings, job); };
+    many.Progress = system.ErrorIsTerminal;
+    many.CatchInterrupt = true;
+    const int status = querka::cli::RunManyLookups(many);
+    if (input != stdin) std::fclose(input);
+    querka::net::Cleanup();
+    return status;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv, const SystemParts& system) {
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    std::variant<querka::cli::Arguments, querka::cli::UsageError> parsed = querka::cli::ParseArguments(words);
+    if (const auto* error = std::get_if<querka::cli::UsageError>(&parsed)) return ReportUsageError(error->Reason);
+    const querka::cli::Arguments& arguments = std::get<querka::cli::Arguments>(parsed);
+    if (arguments.Help) {
+        std::fputs(querka::cli::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (arguments.File) return RunFile(arguments, system);
+    if (arguments.Parallel || arguments.Rate) {
+        return ReportUsageError(std::string(arguments.Parallel ? "--parallel" : "--rate") + " needs -f");
+    }
+
+    // Before the system's server is read: on Windows its text comes from Winsock.
+    querka::net::Startup();
+    LookupSettings settings;
+    settings.SystemServer = SystemServerFor(arguments);
+    settings.NoServerMessage = system.NoServerMessage;
+    const LookupWords lookup = LookUp(arguments, settings);
+    querka::net::Cleanup();
+    WriteWords(lookup);
+    return lookup.Status;
 }

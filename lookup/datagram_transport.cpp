@@ -4,11 +4,13 @@
 
 namespace querka {
 
-DatagramTransport::DatagramTransport(net::Socket socket, const net::Address& server, std::uint16_t port)
-    : socket_(socket), server_(server), port_(port), buffer_(kMaxMessageSize) {}
+DatagramTransport::DatagramTransport(net::Socket socket, const net::Address& server, std::uint16_t port,
+                                     SendHook beforeSend)
+    : socket_(socket), server_(server), port_(port), beforeSend_(beforeSend), buffer_(kMaxMessageSize) {}
 
 void DatagramTransport::Send(const QueryFrame& query) {
     const std::span<const std::uint8_t> message = query.Message();
+    CallSendHook(beforeSend_);
     net::Send(socket_, message.data(), message.size());
 }
 
@@ -28,6 +30,7 @@ std::span<const std::uint8_t> DatagramTransport::Complete(const QueryFrame& aske
     std::size_t length = 0;
     net::Socket socket = net::ConnectTcp(server_, port_, deadline);
     std::uint8_t prefix[kLengthFieldSize];
+    if (socket != net::kInvalidSocket) CallSendHook(beforeSend_);
     if (socket != net::kInvalidSocket &&
         net::SendAll(socket, framed.data(), framed.size(), deadline) == net::Outcome::Ok &&
         net::RecvExactly(socket, prefix, sizeof prefix, deadline) == net::Outcome::Ok) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lookup/exchange.h"
+#include "lookup/lookup_state.h"
 #include "net/address.h"
 #include "net/net.h"
 
@@ -16,8 +17,9 @@ namespace querka {
 class DatagramTransport final : public Transport {
 public:
     // `socket`: a UDP socket connected to server:port; it stays the
-    // caller's to close.
-    DatagramTransport(net::Socket socket, const net::Address& server, std::uint16_t port);
+    // caller's to close. `beforeSend` is called before each query goes out,
+    // over UDP or TCP.
+    DatagramTransport(net::Socket socket, const net::Address& server, std::uint16_t port, SendHook beforeSend = {});
 
     void Send(const QueryFrame& query) override;
     net::Outcome Receive(net::Deadline wake, ReceivedMessage& message) override;
@@ -30,6 +32,7 @@ private:
     net::Socket socket_;
     net::Address server_;
     std::uint16_t port_;
+    SendHook beforeSend_;
     // Room for any message, however much more than the 1,232 bytes asked
     // for the server sends: a datagram is read whole rather than cut short.
     // Taken for the exchange alone; a reply keeps only its own bytes.

@@ -164,6 +164,10 @@ bool ErrorEnds(const LookupStateRecord& state, std::size_t answered) {
 // Where an exchange stands.
 struct ExchangeRun {
     Clock::time_point start;  // of the first send
+    // What the resend schedule counts from: the end of the first sends, so
+    // that sends held back (querka-cli --rate) move it, and a reply that
+    // came meanwhile is read before its query would go again.
+    Clock::time_point schedule;
     net::Deadline deadline;
     std::size_t answered = 0;
     std::int64_t lastReply = 0;  // when the last reply was received
@@ -185,7 +189,7 @@ bool Turn(LookupStateRecord& state, Transport& transport, ExchangeRun& run, cons
     if (now >= run.deadline) {
         if (run.lateReads-- == 0) return false;
     } else if (transport.ResendsOnSchedule()) {
-        wake = SendDue(PlannedQueries(state), transport, run.start, now, run.deadline);
+        wake = SendDue(PlannedQueries(state), transport, run.schedule, now, run.deadline);
     }
     // With replies to show, only a look at what waits already. A deadline
     // that has passed still looks once.
@@ -297,6 +301,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, Transport& transport, cons
         query.Outcome = QueryOutcome::NoReply;
         SendScheduled(query, transport);
     }
+    run.schedule = Clock::now();
     ExchangeEnd end = ExchangeEnd::TimedOut;
     for (;;) {
         if (run.answered == queries.size()) {

@@ -117,6 +117,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     state.EdnsAsked = options.Edns;
     state.SendCookie = options.SendCookie;
     state.ServerPort = options.Port;
+    state.BeforeSend = options.BeforeSend;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {

@@ -35,6 +35,8 @@ struct LookupOptions {
     // When not zero, the lookup also ends by this point: the one deadline of
     // several lookups run together (querka-cli with several servers).
     std::chrono::steady_clock::time_point SharedDeadline{};
+    // Called before each query goes on the wire (querka-cli --rate).
+    SendHook BeforeSend{};
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

@@ -38,6 +38,19 @@ inline std::chrono::microseconds DurationOf(TimeLimit limit) {
     return std::chrono::seconds(limit.Seconds) + std::chrono::microseconds(limit.Microseconds);
 }
 
+// Called just before each query goes on the wire, a send again and a TCP
+// completion included; it may wait. querka-cli --rate paces the sends of all
+// its lookups with one. None by default.
+struct SendHook {
+    void (*Call)(void* context) = nullptr;
+    void* Context = nullptr;
+};
+
+// Calls the hook, when there is one.
+inline void CallSendHook(const SendHook& hook) {
+    if (hook.Call != nullptr) hook.Call(hook.Context);
+}
+
 // How a lookup ended, as its worker hands it back.
 enum class LookupOutcome : std::uint8_t {
     NotRun,         // no worker has ended since the Lookup command last started one
@@ -69,7 +82,7 @@ struct QueryRecord {
     std::uint16_t ResponseCode = 0;   // with Reply or Error: 12 bits with an OPT record
     std::uint8_t Sends = 0;           // datagrams sent, those sent again at once after a reply included
     std::uint8_t ScheduledSends = 0;  // of them, those on the resend schedule (the first among them)
-    bool Tcp = false;                 // the reply was completed over TCP
+    bool Tcp = false;  // the reply was completed over TCP
     // What its sends carry now; it climbs down from Cookie when the server
     // does not take it (ClimbedDown), never back up.
     EdnsRung Edns = EdnsRung::Cookie;
@@ -114,6 +127,8 @@ struct LookupStateRecord {
     QueryShape Shape{};
     EdnsRequest EdnsAsked{};
     bool SendCookie = true;
+    // Set by the Lookup command: called before each send.
+    SendHook BeforeSend{};
     // Of this lookup: its client cookie, and the server cookie last taken
     // from a reply, which every later send to the server carries.
     ClientCookie Cookie{};

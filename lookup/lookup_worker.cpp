@@ -71,7 +71,7 @@ bool ResolveServer(std::string_view text, net::Address* address) {
 }
 
 ExchangeEnd ExchangeQueries(LookupStateRecord& state, net::Socket socket, const std::function<void()>& replyTaken) {
-    DatagramTransport transport(socket, state.ServerAddress, state.ServerPort);
+    DatagramTransport transport(socket, state.ServerAddress, state.ServerPort, state.BeforeSend);
     return ExchangeQueries(state, transport, replyTaken);
 }
 

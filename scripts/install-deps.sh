@@ -18,6 +18,8 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
   nsd bind9-dnsutils iproute2 util-linux python3
+  # bench/: the queries a second that the test name server can answer.
+  dnsperf
   # The integration tests read querka-cli's JSON documents back with it.
   nlohmann-json3-dev
   # International names in the native build; the static querka-cli links

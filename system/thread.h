@@ -1,7 +1,9 @@
 // Threads: one that nothing waits for, and several that are waited for
-// together (thread_win.cpp, thread_posix.cpp).
+// together; a counting semaphore between them, and a sleep
+// (thread_win.cpp, thread_posix.cpp).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace querka {
@@ -22,5 +24,22 @@ bool StartDetachedThread(ThreadStart* start);
 // every one has ended. A start whose thread cannot be had runs on the
 // calling thread instead, after the others have started.
 void RunThreadsTogether(ThreadStart* const* starts, std::size_t count);
+
+// A counting semaphore that threads share: Post adds to its count (also from
+// a signal handler on POSIX, and from the console's Ctrl+C thread on
+// Windows), a wait takes one from it.
+struct Semaphore;
+
+// A semaphore whose count is 0; null when the system gives none.
+Semaphore* NewSemaphore();
+void DeleteSemaphore(Semaphore* semaphore);
+void PostSemaphore(Semaphore* semaphore);
+// Takes one from the count, waiting for one while it is 0, for at most
+// `limit`; false when the limit passed first.
+bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit);
+
+// The calling thread sleeps for `length` (on Windows, to the millisecond
+// above it at least).
+void SleepFor(std::chrono::microseconds length);
 
 }  // namespace querka

@@ -1,8 +1,12 @@
 // Threads outside Windows: POSIX threads, detached or joined.
+#include <errno.h>
 #include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
 
 #include "system/thread.h"
 
+#include <new>
 #include <vector>
 
 namespace querka {
@@ -38,6 +42,48 @@ void RunThreadsTogether(ThreadStart* const* starts, std::size_t count) {
         } else {
             starts[i]->Entry(starts[i]);
         }
+    }
+}
+
+struct Semaphore {
+    sem_t Handle;
+};
+
+Semaphore* NewSemaphore() {
+    auto* semaphore = new (std::nothrow) Semaphore;
+    if (semaphore != nullptr && sem_init(&semaphore->Handle, 0, 0) != 0) {
+        delete semaphore;
+        return nullptr;
+    }
+    return semaphore;
+}
+
+void DeleteSemaphore(Semaphore* semaphore) {
+    if (semaphore == nullptr) return;
+    sem_destroy(&semaphore->Handle);
+    delete semaphore;
+}
+
+void PostSemaphore(Semaphore* semaphore) { sem_post(&semaphore->Handle); }
+
+bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit) {
+    // On the steady clock, so that a change of the calendar clock neither
+    // cuts the wait short nor stretches it; a signal does not end it.
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const long long nanoseconds = until.tv_nsec + limit.count() % 1000 * 1000000LL;
+    until.tv_sec += static_cast<time_t>(limit.count() / 1000 + nanoseconds / 1000000000);
+    until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
+    for (;;) {
+        if (sem_clockwait(&semaphore->Handle, CLOCK_MONOTONIC, &until) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+void SleepFor(std::chrono::microseconds length) {
+    if (length.count() <= 0) return;
+    timespec left{static_cast<time_t>(length.count() / 1000000), static_cast<long>(length.count() % 1000000 * 1000)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
 }
 

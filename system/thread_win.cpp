@@ -4,6 +4,7 @@
 
 #include "system/thread.h"
 
+#include <new>
 #include <vector>
 
 namespace querka {
@@ -36,6 +37,36 @@ void RunThreadsTogether(ThreadStart* const* starts, std::size_t count) {
             CloseHandle(threads[i]);
         }
     }
+}
+
+struct Semaphore {
+    HANDLE Handle;
+};
+
+Semaphore* NewSemaphore() {
+    HANDLE handle = CreateSemaphoreW(nullptr, 0, 0x7FFFFFFF, nullptr);
+    if (handle == nullptr) return nullptr;
+    auto* semaphore = new (std::nothrow) Semaphore{handle};
+    if (semaphore == nullptr) CloseHandle(handle);
+    return semaphore;
+}
+
+void DeleteSemaphore(Semaphore* semaphore) {
+    if (semaphore == nullptr) return;
+    CloseHandle(semaphore->Handle);
+    delete semaphore;
+}
+
+void PostSemaphore(Semaphore* semaphore) { ReleaseSemaphore(semaphore->Handle, 1, nullptr); }
+
+bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit) {
+    const DWORD milliseconds = limit.count() <= 0 ? 0 : static_cast<DWORD>(limit.count());
+    return WaitForSingleObject(semaphore->Handle, milliseconds) == WAIT_OBJECT_0;
+}
+
+void SleepFor(std::chrono::microseconds length) {
+    if (length.count() <= 0) return;
+    Sleep(static_cast<DWORD>((length.count() + 999) / 1000));
 }
 
 }  // namespace querka

@@ -33,6 +33,10 @@ CONF
   verbosity: 1
   # The server's identifier, for the tests of NSID (RFC 5001).
   nsid: "ascii_ns1.querka.test"
+  # Every query answered: the runs of many lookups ask thousands a second
+  # from one address, which the response rate limit would drop or truncate.
+  rrl-ratelimit: 0
+  rrl-whitelist-ratelimit: 0
 remote-control:
   control-enable: no
 CONF

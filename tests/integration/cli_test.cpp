@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sched.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,7 +35,8 @@ struct CliRun {
     int exitStatus = -1;
     std::string out;
     std::string err;
-    long wakes = -1;  // the times the run blocked and woke again (voluntary context switches)
+    long wakes = -1;    // the times the run blocked and woke again (voluntary context switches)
+    long peakKiB = -1;  // the most memory it held at once (maximum resident set)
 };
 
 std::string ReadFile(const std::string& path) {
@@ -102,6 +105,7 @@ CliRun FinishCli(const StartedCli& cli) {
     if (cli.pid > 0 && wait4(cli.pid, &status, 0, &usage) == cli.pid && WIFEXITED(status)) {
         run.exitStatus = WEXITSTATUS(status);
         run.wakes = usage.ru_nvcsw;
+        run.peakKiB = usage.ru_maxrss;
     }
     run.out = ReadFile(cli.outPath);
     run.err = ReadFile(cli.errPath);
@@ -1418,6 +1422,320 @@ TEST(QuerkaCliServers, UnresolvableServerName) {
     const CliRun refused = RunCli({"a..b", kNsdAddress, kScriptedAddress});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_TRUE(refused.out.ends_with("\nAnswers not compared: fewer than two servers answered\n")) << refused.out;
+}
+
+// --- A file of lookups (-f) ------------------------------------------------
+
+// A file of the run's own holding `text`; its path.
+std::string FileOf(const std::string& text) {
+    std::string path;
+    const int fd = TempFile(path);
+    if (fd < 0) ADD_FAILURE() << "cannot make " << path;
+    close(fd);
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+// Every time a run of several lookups prints: each Expires and each "in N ms".
+std::string MaskTimes(const std::string& out) {
+    static const std::regex expires(
+        "Expires: (Sun|Mon|Tue|Wed|Thu|Fri|Sat) (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+        "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n");
+    static const std::regex milliseconds(" in [0-9]+ ms\n");
+    return std::regex_replace(std::regex_replace(out, expires, "Expires: <time>\n"), milliseconds, " in <ms> ms\n");
+}
+
+// The summary without its time.
+std::string MaskSummary(const std::string& err) {
+    static const std::regex time(" lookups? in [0-9]+\\.[0-9][0-9] s: ");
+    return std::regex_replace(err, time, " lookups in <t> s: ");
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A slow first line holds the others back; each looked-up line's block is
+// what querka-cli prints for it alone, under its Domain line, in the file's
+// order; a bad line is told on stderr with its number and has no block, and
+// the run's status is the worst of the lines'.
+TEST(QuerkaCliFile, EachLineAsAloneInTheFilesOrder) {
+    const Bytes answer = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+    const Script slowA = [answer](const Bytes& query) {
+        return std::vector<Datagram>{{Reply(query, {answer}), Sender::Server, std::chrono::milliseconds(400)}};
+    };
+    std::string alone;
+    {
+        ScriptedServer server({Answer({answer}), Answer({})});
+        ASSERT_TRUE(server.Ready());
+        alone = MaskTimes(RunCli({"querka.test", kScriptedAddress}).out);
+    }
+    const std::vector<std::string> lines = {
+        "querka.test @127.53.0.2",
+        "querka.test",
+        "# a note, then a blank line",
+        "",
+        "  missing.querka.test\t",
+        "querka.test -z",
+        "a..b",
+        std::string(4097, 'a'),
+        "192.0.2.65 # its host names",
+        "'querka.test' -t MX @127.53.0.1 @fd00:53::1",
+        "querka.test --no-edns -t A \"-t\" TXT",
+        "querka.test --json",
+        "querka.test 'unclosed",
+    };
+    std::string file;
+    for (const std::string& line : lines) file += line + "\n";
+    ScriptedServer server({slowA, Answer({})});
+    ASSERT_TRUE(server.Ready());
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunCli({"-f", FileOf(file), "--parallel", "3", "127.53.0.1"});
+    EXPECT_GE(SecondsSince(start), 0.4);
+
+    std::string expected = "Domain: querka.test\n" + alone + "\n";
+    std::string expectedErr;
+    for (const std::vector<std::string>& alike : std::vector<std::vector<std::string>>{
+             {"querka.test", "127.53.0.1"},
+             {"missing.querka.test", "127.53.0.1"},
+             {"a..b", "127.53.0.1"},
+             {"192.0.2.65", "127.53.0.1"},
+             {"querka.test", "-t", "MX", "127.53.0.1", "fd00:53::1"},
+             {"querka.test", "--no-edns", "-t", "A", "-t", "TXT", "127.53.0.1"},
+         }) {
+        const CliRun one = RunCli(alike);
+        expected += "Domain: " + alike.front() + "\n" + MaskTimes(one.out) + "\n";
+        expectedErr += one.err;
+        if (alike.front() == "missing.querka.test") {
+            expectedErr += "querka-cli: line 6: unknown option -z\n";
+        } else if (alike.front() == "a..b") {
+            expectedErr += "querka-cli: line 8: longer than 4096 bytes\n";
+        }
+    }
+    expectedErr +=
+        "querka-cli: line 12: --json is an option of the whole run, not of a line\n"
+        "querka-cli: line 13: an unclosed '\n"
+        "querka-cli: 7 lookups in <t> s: 5 answered, 2 errors, 0 no reply; 4 lines not looked up\n";
+    EXPECT_EQ(MaskTimes(run.out), expected);
+    EXPECT_EQ(MaskSummary(run.err), expectedErr);
+    EXPECT_EQ(run.exitStatus, 2);
+}
+
+// --json: one document a lookup, each on a line of its own and each as the
+// lookup alone writes it, in the file's order; the first is out while the
+// file is still open for writing.
+TEST(QuerkaCliFile, JsonLinesWhileTheRunGoesOn) {
+    const std::string fifo = testing::TempDir() + "querka_cli_fifo";
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const StartedCli started = StartCli({"--json", "@127.53.0.1", "-f", fifo});
+    std::ofstream names(fifo);
+    names << "querka.test\n" << std::flush;
+    std::string out;
+    const auto start = std::chrono::steady_clock::now();
+    while (out.find('\n') == std::string::npos && SecondsSince(start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        out = ReadFile(started.outPath);
+    }
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    names << "missing.querka.test\nquerka.test -t MX 127.53.0.1 fd00:53::1\n";
+    names.close();
+    const CliRun run = FinishCli(started);
+    unlink(fifo.c_str());
+    EXPECT_EQ(run.exitStatus, 1);
+    std::istringstream lines(run.out);
+    std::vector<Json> docs;
+    for (std::string line; std::getline(lines, line);) docs.push_back(Json::parse(line, nullptr, false));
+    ASSERT_EQ(docs.size(), 3u) << run.out;
+    EXPECT_EQ(ParseDocument(run.out.substr(0, run.out.find('\n') + 1)), docs[0]);
+    EXPECT_EQ(docs[0].value("domain", ""), "querka.test");
+    EXPECT_EQ(docs[0].value("outcome", ""), "reply");
+    EXPECT_EQ(TextOf(docs[0]), kZoneOutput);
+    EXPECT_EQ(docs[1].value("domain", ""), "missing.querka.test");
+    EXPECT_EQ(docs[1].value("outcome", ""), "error");
+    EXPECT_EQ(docs[2]["servers"].size(), 2u);
+    EXPECT_EQ(docs[2].value("agree", false), true);
+}
+
+// 100,000 lookups hold no more memory than 10,000: the run's memory is
+// bounded by --parallel and the window, not by the file.
+TEST(QuerkaCliFile, MemoryDoesNotGrowWithTheFile) {
+    std::map<std::size_t, long> peak;
+    for (const std::size_t count : {10000u, 100000u}) {
+        std::string names;
+        for (std::size_t i = 0; i < count; ++i) names += "querka.test -t A\n";
+        const std::string path = FileOf(names);
+        const CliRun run = RunCli({"-f", path, "127.53.0.1"});
+        unlink(path.c_str());
+        EXPECT_EQ(run.exitStatus, 0);
+        const std::string n = std::to_string(count);
+        EXPECT_EQ(MaskSummary(run.err),
+                  "querka-cli: " + n + " lookups in <t> s: " + n + " answered, 0 errors, 0 no reply\n");
+        std::size_t blocks = 0;
+        for (std::size_t at = run.out.find("Domain: "); at != std::string::npos;
+             at = run.out.find("Domain: ", at + 1)) {
+            ++blocks;
+        }
+        EXPECT_EQ(blocks, count);
+        peak[count] = run.peakKiB;
+    }
+    EXPECT_GT(peak[10000], 0);
+    // Room for the allocator's own growth; a run that kept each result
+    // would hold some 20 MB more.
+    EXPECT_LT(static_cast<double>(peak[100000]), 1.25 * static_cast<double>(peak[10000]))
+        << peak[10000] << " KiB, then " << peak[100000] << " KiB";
+}
+
+// One silent server among many: its line waits its 20 s, the others go on
+// and are written in their places, and the run says no reply (3).
+TEST(QuerkaCliFile, ASilentServerAmongMany) {
+    ScriptedServer silent({});
+    ASSERT_TRUE(silent.Ready());
+    std::string names;
+    for (int i = 1; i <= 24; ++i) names += i == 5 ? "querka.test @127.53.0.2\n" : "querka.test\n";
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunCli({"-f", FileOf(names), "--parallel", "4", "@127.53.0.1"});
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, 20.0);
+    EXPECT_LT(seconds, 20.0 + kLateRoom);
+    EXPECT_EQ(run.exitStatus, 3);
+    std::string expected;
+    for (int i = 1; i <= 24; ++i) {
+        expected += "Domain: querka.test\n" + (i == 5 ? NoResults("Server Failed to Respond") : kZoneOutput) + "\n";
+    }
+    EXPECT_EQ(MaskTimes(run.out), expected);
+    EXPECT_EQ(MaskSummary(run.err), "querka-cli: 24 lookups in <t> s: 23 answered, 0 errors, 1 no reply\n");
+}
+
+// Ctrl+C: nothing more is sent, the blocks of what ended are written in
+// their order, then the summary, and the status is 130.
+TEST(QuerkaCliFile, CtrlCWritesWhatEndedAndStops) {
+    ScriptedServer silent({});
+    ASSERT_TRUE(silent.Ready());
+    const std::string path = FileOf("querka.test\nquerka.test @127.53.0.2\nmissing.querka.test\n");
+    const auto start = std::chrono::steady_clock::now();
+    const StartedCli started = StartCli({"-f", path, "127.53.0.1"});
+    while (silent.Queries().size() < 3 && SecondsSince(start) < 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The lookups at the test server end meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(started.pid, SIGINT);
+    const CliRun run = FinishCli(started);
+    EXPECT_LT(SecondsSince(start), 1.0 + kLateRoom);
+    EXPECT_EQ(run.exitStatus, 130);
+    EXPECT_EQ(MaskTimes(run.out), "Domain: querka.test\n" + kZoneOutput + "\nDomain: missing.querka.test\n" +
+                                      NoResults("Lookup Failed") + "\n");
+    EXPECT_EQ(MaskSummary(run.err),
+              "querka-cli: the server answered NXDOMAIN\n"
+              "querka-cli: interrupted\n"
+              "querka-cli: 2 lookups in <t> s: 1 answered, 1 error, 0 no reply\n");
+}
+
+// --rate Q: in any one second the responder gets at most Q queries (room for
+// one more, for the jitter of arrival), however many lookups are at once.
+TEST(QuerkaCliFile, RateBoundsTheQueriesOfEverySecond) {
+    constexpr int kRate = 20;
+    constexpr int kLookups = 20;
+    ScriptedServer server(std::vector<Script>(3 * kLookups, Answer({})));
+    ASSERT_TRUE(server.Ready());
+    std::string names;
+    for (int i = 0; i < kLookups; ++i) names += "querka.test\n";
+    const CliRun run =
+        RunCli({"-f", FileOf(names), "--parallel", "16", "--rate", std::to_string(kRate), kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const auto arrivals = server.ArrivalTimes();
+    ASSERT_EQ(arrivals.size(), static_cast<std::size_t>(3 * kLookups));
+    for (std::size_t i = 0; i < arrivals.size(); ++i) {
+        const auto inSecond = std::count_if(arrivals.begin() + static_cast<long>(i), arrivals.end(),
+                                            [&](auto t) { return t - arrivals[i] < std::chrono::seconds(1); });
+        EXPECT_LE(inSecond, kRate + 1) << "from query " << i;
+    }
+    // 59 gaps of 1/20 s at least, less the jitter.
+    EXPECT_GE(std::chrono::duration<double>(arrivals.back() - arrivals.front()).count(), 2.9);
+}
+
+// A line's types and --no-edns add to the command line's, its servers
+// replace the command line's, and 16 types together are the most.
+TEST(QuerkaCliFile, ALinesOptionsAddToTheRunsAndItsServersReplaceThem) {
+    std::string sixteen = "querka.test";
+    for (const char* type : {"NS", "CNAME", "SOA", "PTR", "TXT", "AAAA", "SRV", "DS", "RRSIG", "NSEC", "DNSKEY", "TLSA",
+                             "SVCB", "HTTPS"}) {
+        sixteen += std::string(" -t ") + type;
+    }
+    // A type given again counts once.
+    sixteen += " -t a";
+    const std::string path =
+        FileOf("querka.test -t MX\nquerka.test --no-edns 127.53.0.1\n" + sixteen + "\n" + sixteen + " -t CAA\n");
+    // The scripted responder answers the first and third lines' 18 queries.
+    ScriptedServer server(std::vector<Script>(18, Answer({})));
+    ASSERT_TRUE(server.Ready());
+    const CliRun run = RunCli({"-f", path, "--json", "-t", "A", "-t", "MX", kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 2);
+    std::istringstream lines(run.out);
+    std::vector<Json> docs;
+    for (std::string line; std::getline(lines, line);) docs.push_back(Json::parse(line, nullptr, false));
+    ASSERT_EQ(docs.size(), 3u) << run.out;
+    const auto types = [](const Json& doc) {
+        std::string out;
+        for (const Json& query : doc["queries"]) out += query.value("type", "") + " ";
+        return out;
+    };
+    EXPECT_EQ(docs[0].value("outcome", ""), "reply");
+    EXPECT_EQ(docs[0].value("server", ""), kScriptedAddress);
+    EXPECT_EQ(types(docs[0]), "A MX ");
+    EXPECT_EQ(docs[1].value("server", ""), "127.53.0.1");
+    EXPECT_EQ(types(docs[1]), "A MX ");
+    EXPECT_EQ(docs[1]["queries"][0].value("edns", true), false);
+    EXPECT_EQ(docs[2].value("outcome", ""), "reply");
+    EXPECT_EQ(types(docs[2]), "A MX NS CNAME SOA PTR TXT AAAA SRV DS RRSIG NSEC DNSKEY TLSA SVCB HTTPS ");
+    EXPECT_EQ(docs[2].value("server", ""), kScriptedAddress);
+    EXPECT_NE(run.err.find("querka-cli: line 4: more than 16 types\n"), std::string::npos) << run.err;
+}
+
+// A value given on a line wins over the command line's: its port here.
+TEST(QuerkaCliFile, ALinesValueWinsOverTheCommandLines) {
+    const CliRun run = RunCli({"-p", "5353", "-f", FileOf("querka.test -p 53 @127.53.0.1\n")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(MaskTimes(run.out), "Domain: querka.test\n" + kZoneOutput + "\n");
+}
+
+// While standard error is a terminal (script(1) gives the run one), the
+// progress line is written over in place and wiped before the summary; the
+// other runs here, with standard error in a file, show none.
+TEST(QuerkaCliFile, ProgressLineOnlyOnATerminal) {
+    std::string names;
+    for (int i = 0; i < 10; ++i) names += "querka.test\n";
+    const std::string path = FileOf(names);
+    std::string typescript;
+    close(TempFile(typescript));
+    // 30 queries at 20 a second: a second and a half, several draws.
+    const std::string command = std::string(QK_CLI) + " -f " + path + " --rate 20 127.53.0.1 >/dev/null";
+    ASSERT_EQ(std::system(("script -qec '" + command + "' " + typescript + " >/dev/null").c_str()), 0);
+    const std::string shown = ReadFile(typescript);
+    unlink(typescript.c_str());
+    static const std::regex progress("\r[0-9]+ done, [0-9]+ in flight, [0-9]+ lookups a second");
+    EXPECT_TRUE(std::regex_search(shown, progress)) << shown;
+    const std::size_t summary = shown.find("querka-cli: 10 lookups in ");
+    ASSERT_NE(summary, std::string::npos) << shown;
+    // Wiped: blanks over the last line, and the cursor back at its start.
+    EXPECT_TRUE(std::regex_search(shown.substr(0, summary), std::regex("\r +\r$"))) << shown;
+}
+
+// A folder or a file that cannot be opened: exit 2 with the reason, nothing
+// looked up.
+TEST(QuerkaCliFile, AFolderOrAMissingFile) {
+    const std::string folder = testing::TempDir();
+    const CliRun dir = RunCli({"-f", folder, "127.53.0.1"});
+    EXPECT_EQ(dir.exitStatus, 2);
+    EXPECT_EQ(dir.out, "");
+    EXPECT_EQ(dir.err, "querka-cli: cannot read " + folder + ": Is a directory\n");
+    const CliRun missing = RunCli({"-f", folder + "no-such-file", "127.53.0.1"});
+    EXPECT_EQ(missing.exitStatus, 2);
+    EXPECT_EQ(missing.err, "querka-cli: cannot open " + folder + "no-such-file: No such file or directory\n");
+    const CliRun alone = RunCli({"querka.test", "--parallel", "4"});
+    EXPECT_EQ(alone.exitStatus, 2);
+    EXPECT_TRUE(alone.err.starts_with("querka-cli: --parallel needs -f\n")) << alone.err;
 }
 
 }  // namespace

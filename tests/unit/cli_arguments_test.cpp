@@ -66,6 +66,9 @@ std::string Described(const Arguments& arguments) {
         out += " -t " + std::string(name, TypeText(type, name, sizeof name));
     }
     for (const std::string& server : arguments.Servers) out += " @" + server;
+    if (arguments.File) out += " -f " + *arguments.File;
+    if (arguments.Parallel) out += " --parallel " + std::to_string(*arguments.Parallel);
+    if (arguments.Rate) out += " --rate " + std::to_string(*arguments.Rate);
     return out;
 }
 
@@ -167,6 +170,22 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"-x", "2001:db8::1", "::1"}, "[2001:db8::1] @::1"},
         {{"-x", "querka.test"}, "-x needs an IPv4 or IPv6 address, not querka.test"},
         {{"querka.test", "-q", "other.test"}, "a second DOMAIN other.test"},
+        // -f: no DOMAIN, and every operand is a server, before it or after.
+        {{"-f", "names.txt"}, "no-domain -f names.txt"},
+        {{"127.53.0.1", "--file", "-", "@::1", "host.test"}, "no-domain @127.53.0.1 @::1 @host.test -f -"},
+        {Joined(Joined({"-f", "names.txt"}, Servers(16)), {"--", "-x"}), "more than 16 servers"},
+        {Joined(Servers(17), {"-f", "names.txt"}), "more than 16 servers"},
+        {{"-f"}, "-f needs a FILE"},
+        {{"-f", "n", "--parallel", "1", "--rate", "1000000"}, "no-domain -f n --parallel 1 --rate 1000000"},
+        {{"-f", "n", "--parallel", "256", "--rate", "1"}, "no-domain -f n --parallel 256 --rate 1"},
+        {{"-f", "n", "--parallel", "0"}, "--parallel takes 1 to 256, not 0"},
+        {{"-f", "n", "--parallel", "257"}, "--parallel takes 1 to 256, not 257"},
+        {{"-f", "n", "--parallel", "+8"}, "--parallel takes 1 to 256, not +8"},
+        {{"-f", "n", "--parallel", "99999999999999999999"}, "--parallel takes 1 to 256, not 99999999999999999999"},
+        {{"-f", "n", "--rate", "0"}, "--rate takes 1 to 1000000, not 0"},
+        {{"-f", "n", "--rate", "1000001"}, "--rate takes 1 to 1000000, not 1000001"},
+        {{"-f", "n", "--rate", "1e3"}, "--rate takes 1 to 1000000, not 1e3"},
+        {{"-f", "n", "--rate"}, "--rate needs a Q"},
     };
     for (const auto& c : cases) {
         std::string words;
@@ -201,6 +220,16 @@ TEST(CliArguments, UsageListsTheOptions) {
     // An option and its dig form, with a value of two lines.
     EXPECT_NE(usage.find("  --subnet, +subnet ADDRESS/LENGTH  ask as a client of this subnet (Client\n"
                          "              Subnet), the address cut to LENGTH bits\n"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("  -f, --file FILE  look up each line of FILE (- for standard input), many at\n"
+                         "              once, each block in the file's order: a line is a DOMAIN\n"
+                         "              with its own -t TYPEs, @SERVERs and options of one lookup,\n"
+                         "              quoted as in a shell; its servers replace those given here\n"
+                         "  --parallel N  with -f, N lookups at once (1 to 256; 32 by default)\n"
+                         "  --rate Q    with -f, at most Q queries on the wire in any one second,\n"
+                         "              sends again included (no limit by default)\n"
+                         "  -h, --help  show this help and exit\n"),
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find("  -h, --help  show this help and exit\n"
