@@ -51,6 +51,11 @@ std::string TakeJson(Reading& reading, std::string_view /*value*/) {
     return {};
 }
 
+std::string TakeShort(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Short = true;
+    return {};
+}
+
 std::string TakePlainQueries(Reading& reading, std::string_view /*value*/) {
     reading.Read.PlainQueries = true;
     return {};
@@ -237,6 +242,12 @@ constexpr OptionRow kOptions[] = {
      "outcome (the exit status stays the same)",
      0,
      TakeJson},
+    {{"", "--short", "+short"},
+     "",
+     "print only the data of each answer record, one a line, as\n"
+     "-t writes it (the JSON document stays whole)",
+     0,
+     TakeShort},
     {{"", "--no-edns", "+noedns"},
      "",
      "send plain queries, without EDNS (no OPT record, no\n"

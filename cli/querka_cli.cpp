@@ -187,6 +187,18 @@ void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::Lo
     out += "Status: " + panel.Status + "\n";
 }
 
+// --short: the data of each query's answer records, one a line, each reply
+// in the order of the queries, as the records of -t write it.
+void AppendShort(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
+    for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
+        for (const auto& record : panel.Kept.Records) {
+            if (record.QueryType == query.Type && record.Section == querka::RecordSection::Answer) {
+                out += record.Data + "\n";
+            }
+        }
+    }
+}
+
 // The Domain text as the Lookup command reads it: the field, blanks trimmed.
 std::string DomainAsRead(ConsolePanel& panel) {
     std::array<char, querka::kDomainInputSize> input{};
@@ -201,6 +213,7 @@ struct ServerRun : querka::ThreadStart {
     querka::LookupStateRecord* State = nullptr;
     std::unique_ptr<querka::LookupStateRecord> OwnState;  // when the run asks several servers
     querka::LookupOptions Options;
+    bool Short = false;  // --short
     std::string Domain;  // the Domain text as the Lookup command read it
 
     int ExitStatus() const { return RowOf(State->Outcome).exitStatus; }
@@ -231,9 +244,11 @@ void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
 }
 
 // The lookup's text: what the window would show, or with types asked each
-// query's records.
+// query's records, or with --short only their data.
 void AppendLookupText(std::string& out, const ServerRun& run) {
-    if (run.Options.Types.empty()) {
+    if (run.Short) {
+        AppendShort(out, run.Panel, *run.State);
+    } else if (run.Options.Types.empty()) {
         AppendResults(out, run.Panel);
     } else {
         AppendRecords(out, run.Panel, *run.State);
@@ -241,15 +256,17 @@ void AppendLookupText(std::string& out, const ServerRun& run) {
 }
 
 // For standard error, the response code of a lookup whose server answered
-// with an error, naming the server when the run asks several.
+// with an error, naming the server when the run asks several. With --short,
+// whose output has no Status line, also the status of a lookup that read no
+// reply and showed no message box that says why.
 void ReportErrorAnswer(const ServerRun& run, bool several, std::string& err) {
-    if (run.State->Outcome != querka::LookupOutcome::ErrorAnswered) return;
-    char code[querka::kMnemonicTextSize];
-    querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
-    if (several) {
-        err += "querka-cli: " + run.Server + " answered " + code + "\n";
-    } else {
-        err += std::string("querka-cli: the server answered ") + code + "\n";
+    const std::string server = several ? run.Server + " " : std::string("the server ");
+    if (run.State->Outcome == querka::LookupOutcome::ErrorAnswered) {
+        char code[querka::kMnemonicTextSize];
+        querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
+        err += "querka-cli: " + server + "answered " + code + "\n";
+    } else if (run.Short && run.State->Outcome != querka::LookupOutcome::ReplyRead && run.Panel.Messages.empty()) {
+        err += "querka-cli: " + (several ? run.Panel.MessagePrefix : std::string()) + run.Panel.Status + "\n";
     }
 }
 
@@ -405,7 +422,8 @@ LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings
         run->Options.Port = arguments.Port;
         run->Options.LookupDeadline = arguments.Deadline;
         run->Options.BeforeSend = settings.BeforeSend;
-        run->Panel.KeepRecords = json || !arguments.Types.empty();
+        run->Short = arguments.Short && !json;
+        run->Panel.KeepRecords = json || run->Short || !arguments.Types.empty();
         if (servers.size() > 1 || settings.OwnState) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();

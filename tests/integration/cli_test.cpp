@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -636,17 +637,30 @@ std::string MaskAllMilliseconds(const std::string& out) {
     return std::regex_replace(out, milliseconds, " in <ms> ms$1");
 }
 
+// A run of querka-cli and what it ends with.
+struct CliCase {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string out;  // as `mask` leaves it
+    std::string err;
+};
+
+void ExpectRuns(std::span<const CliCase> cases, std::string (*mask)(const std::string&)) {
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(mask(run.out), c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // The text: a heading line for each query, its answer records, or its
 // authority records under their own heading when it has no answer; then
 // the Status line.
 TEST(QuerkaCliTypes, TextOutput) {
     const std::string soa = "    rr.test. 300 IN SOA " + kSoaText + "\n";
-    const struct {
-        std::vector<std::string> arguments;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    } rows[] = {
+    const CliCase cases[] = {
         {TypeArguments({}, "rr.test", {"CAA", "HINFO"}), 0,
          "CAA: NOERROR in <ms> ms\n"
          "  rr.test. 300 IN CAA 0 issue \"ca.example.net\"\n"
@@ -681,13 +695,7 @@ TEST(QuerkaCliTypes, TextOutput) {
         // No reply.
         {{"-t", "TXT", "rr.test", "fd00:53::9"}, 3, "TXT: no reply\nStatus: Network Failed\n", ""},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.arguments));
-        const CliRun run = RunCli(row.arguments);
-        EXPECT_EQ(run.exitStatus, row.exitStatus);
-        EXPECT_EQ(MaskAllMilliseconds(run.out), row.out);
-        EXPECT_EQ(run.err, row.err);
-    }
+    ExpectRuns(cases, MaskAllMilliseconds);
 }
 
 // How the types and the server are given: a type in any case or by number,
@@ -1209,6 +1217,132 @@ TEST(QuerkaCliJson, NoServerConfigured) {
                        {"outcome", "no-reply"},
                        {"rcode", nullptr},
                        {"messages", Json::array()}});
+}
+
+// --- dig's output as the reference ------------------------------------------
+
+// What dig showed of the same query of the test server
+// (tests/data/dig/make_reference.sh writes these files).
+std::string DigReference(const std::string& file) {
+    EXPECT_TRUE(std::filesystem::exists(QK_DIG_REFERENCE + file)) << file;
+    return ReadFile(QK_DIG_REFERENCE + file);
+}
+
+// --short prints what dig +short +nosplit prints: each query's answer
+// records in the order asked, the data alone, an alias's target once per
+// reply, every form of RDATA as -t writes it.
+TEST(QuerkaCliShort, AsDigShortPrintsIt) {
+    const std::vector<std::string> kTypes = {"SOA",    "HINFO", "MX",    "TXT",      "LOC",   "NAPTR",
+                                             "CERT",   "CAA",   "SSHFP", "DNSKEY",   "RRSIG", "NSEC",
+                                             "ZONEMD", "HTTPS", "EUI48", "TYPE65280"};
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"--short", "querka.test", "@127.53.0.1"}, "short_zone.txt"},
+        {{"ftp.querka.test", "+short", "127.53.0.1"}, "short_alias.txt"},
+        {{"+short", "nomx.querka.test", "127.53.0.1"}, "short_nomx.txt"},
+        {{"--short", "192.0.2.65", "127.53.0.1"}, "short_reverse.txt"},
+        {{"--short", "-x", "192.0.2.65", "127.53.0.1"}, "short_reverse.txt"},
+        {TypeArguments({"--short"}, "rr.test", kTypes), "short_types.txt"},
+        {{"+short", "+dnssec", "www.signed.test", "127.53.0.1"}, "short_dnssec.txt"},
+    };
+    for (const auto& [arguments, file] : rows) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.out, DigReference(file));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A lookup that reads no answer prints nothing with --short: the reason goes
+// to stderr, with the exit status of the text. Several servers print their
+// lines under their Server lines, and the summary as the text does.
+TEST(QuerkaCliShort, ErrorsAndSeveralServers) {
+    const std::string zone = DigReference("short_zone.txt");
+    const CliCase cases[] = {
+        {{"--short", "missing.querka.test", "127.53.0.1"}, 1, "", "querka-cli: the server answered NXDOMAIN\n"},
+        {{"--short", "-t", "TXT", "nosuch.rr.test", "127.53.0.1"}, 1, "", "querka-cli: the server answered NXDOMAIN\n"},
+        // No record of the type: nothing, and no error.
+        {{"--short", "-t", "CAA", "ns.rr.test", "127.53.0.1"}, 0, "", ""},
+        {{"--short", "querka.test", "fd00:53::9"}, 3, "", "querka-cli: Network Failed\n"},
+        {{"--short", "querka.test", "nosuch.querka.test"}, 3, "", "Connection Problem: Error performing DNS lookup\n"},
+        {{"--short", "a..b", "127.53.0.1"}, 1, "", "querka-cli: Invalid domain name\n"},
+        {{"--short", "querka.test", "127.53.0.1", "fd00:53::1"},
+         0,
+         "Server: 127.53.0.1\n" + zone + "\nServer: fd00:53::1\n" + zone + "\nAnswers agree\n",
+         ""},
+        {{"+short", "querka.test", "127.53.0.1", "fd00:53::9"},
+         3,
+         "Server: 127.53.0.1\n" + zone +
+             "\nServer: fd00:53::9\n\nAnswers not compared: fewer than two servers answered\n"
+             "No reply from fd00:53::9\n",
+         "querka-cli: fd00:53::9: Network Failed\n"},
+    };
+    ExpectRuns(cases, [](const std::string& out) { return out; });
+    // The JSON document stays whole.
+    const CliRun json = RunCli({"--short", "--json", "querka.test", "127.53.0.1"});
+    EXPECT_EQ(json.exitStatus, 0);
+    ExpectValues(ParseDocument(json.out), {{"ip_addresses", {"192.0.2.10", "192.0.2.11", "192.0.2.12"}}});
+}
+
+// The words of each line of `text`, one blank between them: a record as dig
+// writes it in columns, as querka-cli writes it on one line.
+std::vector<std::string> RecordLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+        if (!joined.empty()) lines.push_back(joined);
+    }
+    return lines;
+}
+
+// --dnssec: the RRSIG, NSEC and NSEC3 records of each section come as dig
+// shows them, in the JSON document's records and in the text of -t (its
+// answers, or its authority section when it has none).
+TEST(QuerkaCliDnssec, RecordsAsDigShowsThem) {
+    const struct {
+        const char* reference;
+        const char* domain;
+        const char* type;
+        int exitStatus;
+    } rows[] = {
+        {"dnssec_answer", "signed.test", "A", 0},      {"dnssec_alias", "www.signed.test", "A", 0},
+        {"dnssec_nsec", "nosuch.signed.test", "A", 1}, {"dnssec_nsec3", "nosuch.nsec3.test", "A", 1},
+        {"dnssec_nodata", "nsec3.test", "MX", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reference);
+        const std::vector<std::string> answer = RecordLines(DigReference(row.reference + std::string(".answer.txt")));
+        const std::vector<std::string> authority =
+            RecordLines(DigReference(row.reference + std::string(".authority.txt")));
+        const CliRun json = RunCli(TypeArguments({"--json", "--dnssec"}, row.domain, {row.type}));
+        EXPECT_EQ(json.exitStatus, row.exitStatus);
+        const Json doc = ParseDocument(json.out);
+        if (doc.is_null()) continue;
+        std::map<std::string, std::vector<std::string>> sections;
+        for (const Json& record : doc["records"]) {
+            sections[record["section"]].push_back(record["name"].get<std::string>() + " " + record["ttl"].dump() + " " +
+                                                  record["class"].get<std::string>() + " " +
+                                                  record["type"].get<std::string>() + " " +
+                                                  record["data"].get<std::string>());
+        }
+        EXPECT_EQ(sections["answer"], answer);
+        EXPECT_EQ(sections["authority"], authority);
+
+        const CliRun text = RunCli(TypeArguments({"--dnssec"}, row.domain, {row.type}));
+        EXPECT_EQ(text.exitStatus, row.exitStatus);
+        std::string shown;
+        for (const std::string& line : answer.empty() ? authority : answer) {
+            shown += (answer.empty() ? "    " : "  ") + line + "\n";
+        }
+        if (answer.empty()) shown = "  Authority:\n" + shown;
+        const std::string out = MaskAllMilliseconds(text.out);
+        EXPECT_EQ(out.substr(0, out.rfind("Status: ")), std::string(row.type) + ": " +
+                                                            (row.exitStatus == 0 ? "NOERROR" : "NXDOMAIN") +
+                                                            " in <ms> ms\n" + shown);
+    }
 }
 
 // --- Several servers --------------------------------------------------------

@@ -48,6 +48,7 @@ std::string Described(const Arguments& arguments) {
     std::string out;
     if (arguments.Help) out += "help ";
     if (arguments.Json) out += "json ";
+    if (arguments.Short) out += "short ";
     if (arguments.PlainQueries) out += "plain ";
     if (!arguments.Shape.RecursionDesired) out += "norec ";
     if (arguments.Shape.CheckingDisabled) out += "cd ";
@@ -159,6 +160,9 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"+time=0", "querka.test"}, "the time-out 0 is not 1 to 60 seconds"},
         // Any other +word is an unknown option, never a domain or a server.
         {{"+short2", "querka.test"}, "unknown option +short2"},
+        {{"querka.test", "+short", "@127.53.0.1"}, "short [querka.test] @127.53.0.1"},
+        {{"--short", "querka.test"}, "short [querka.test]"},
+        {{"+short=1", "querka.test"}, "unknown option +short=1"},
         {{"querka.test", "@127.53.0.1", "+foo"}, "unknown option +foo"},
         {{"+dnssec=1", "querka.test"}, "unknown option +dnssec=1"},
         {{"--", "+foo"}, "[+foo]"},
@@ -213,6 +217,8 @@ TEST(CliArguments, UsageListsTheOptions) {
                          "              as a zone file writes it; up to 16 times, one query each\n"
                          "  --json      write one JSON document instead of the text, whatever the\n"
                          "              outcome (the exit status stays the same)\n"
+                         "  --short, +short  print only the data of each answer record, one a line, as\n"
+                         "              -t writes it (the JSON document stays whole)\n"
                          "  --no-edns, +noedns  send plain queries, without EDNS (no OPT record, no\n"
                          "              cookie, no AD bit), for a server that takes no others\n"),
               std::string::npos)
