@@ -136,8 +136,19 @@ struct LookupWords {
     int Status = kExitReplyRead;
 };
 
-void AppendResults(std::string& out, const ConsolePanel& panel) {
+// What the server answered to --nsid and --subnet, as dig writes it:
+// "NSID: 6e 73 31 ("ns1")", "Client Subnet: 192.0.2.0/24/16".
+void AppendOptionAnswers(std::string& out, const querka::LookupStateRecord& state) {
+    const querka::cli::OptionAnswers answers = querka::cli::ReadOptionAnswers(querka::PlannedQueries(state));
+    if (answers.Nsid) {
+        out += "NSID: " + querka::NsidHex(*answers.Nsid, true) + " (\"" + querka::NsidText(*answers.Nsid) + "\")\n";
+    }
+    if (answers.Subnet.Family != 0) out += "Client Subnet: " + querka::ClientSubnetText(answers.Subnet) + "\n";
+}
+
+void AppendResults(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
     out += "Status: " + panel.Status + "\n";
+    AppendOptionAnswers(out, state);
     out += std::string(querka::kFieldNames[querka::ExpiresField].Heading) + ": " + panel.Expires + "\n";
     out += std::string(querka::kFieldNames[querka::NsAdminField].Heading) + ": " + panel.NsAdmin + "\n";
     for (const querka::ListId list :
@@ -185,6 +196,7 @@ void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::Lo
         }
     }
     out += "Status: " + panel.Status + "\n";
+    AppendOptionAnswers(out, state);
 }
 
 // --short: the data of each query's answer records, one a line, each reply
@@ -240,16 +252,21 @@ void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
     if (querka::AnyQuerySent(state)) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
     lookup.Queries = querka::PlannedQueries(state);
     if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
+    lookup.Asked = &run.Options;
+    lookup.Answers = querka::cli::ReadOptionAnswers(lookup.Queries);
     querka::cli::WriteLookup(json, lookup, run.Panel.Kept, run.Panel.Messages);
 }
 
 // The lookup's text: what the window would show, or with types asked each
-// query's records, or with --short only their data.
+// query's records, or with --short only their data. The server's answers
+// to the options follow the Status line.
 void AppendLookupText(std::string& out, const ServerRun& run) {
     if (run.Short) {
         AppendShort(out, run.Panel, *run.State);
-    } else if (run.Options.Types.empty()) {
-        AppendResults(out, run.Panel);
+        return;
+    }
+    if (run.Options.Types.empty()) {
+        AppendResults(out, run.Panel, *run.State);
     } else {
         AppendRecords(out, run.Panel, *run.State);
     }

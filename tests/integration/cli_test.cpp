@@ -804,6 +804,10 @@ bool IsObjectArray(const Json& value, const char* key1, const Check& check1, con
            });
 }
 
+// The options of a lookup in its document: recurse, cd, class, edns, cookie,
+// bufsize, dnssec, nsid, subnet, port, timeout.
+constexpr std::size_t kOptionKeys = 11;
+
 // The document that a --json run wrote: one line and its newline, every key
 // with a value of its type. A failure leaves a document that matches nothing.
 Json ParseDocument(const std::string& out) {
@@ -830,12 +834,23 @@ Json ParseDocument(const std::string& out) {
         {"mx_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "preference", isCount); }},
         {"alias_names", IsStringArray},
         {"name_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "addresses", IsStringArray); }},
+        {"nsid",
+         [&](const Json& v) {
+             return v.is_null() || IsObjectArray(Json::array({v}), "hex", isString, "text", isString);
+         }},
+        {"client_subnet",
+         [&](const Json& v) {
+             return v.is_null() ||
+                    (v.is_object() && v.size() == 3 && isString(v.value("address", Json())) &&
+                     isCount(v.value("source_prefix", Json())) && isCount(v.value("scope_prefix", Json())));
+         }},
+        {"options", [](const Json& v) { return v.is_object() && v.size() == kOptionKeys; }},
         {"elapsed_ms", [&](const Json& v) { return isCount(v) || v.is_null(); }},
         {"queries",
          [&](const Json& v) {
              return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
                         const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
-                        return q.is_object() && q.size() == 8 && q.contains("type") && q["type"].is_string() &&
+                        return q.is_object() && q.size() == 9 && q.contains("type") && q["type"].is_string() &&
                                (answered || q.value("outcome", "") == "no-reply" ||
                                 q.value("outcome", "") == "not-sent") &&
                                q.contains("rcode") && (answered ? q["rcode"].is_string() : q["rcode"].is_null()) &&
@@ -843,8 +858,8 @@ Json ParseDocument(const std::string& out) {
                                q.contains("sends") && isCount(q["sends"]) &&
                                (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
                                q["tcp"].is_boolean() && q.contains("edns") && q["edns"].is_boolean() &&
-                               q.contains("ad") && q["ad"].is_boolean() &&
-                               (answered || (q["edns"] == false && q["ad"] == false));
+                               q.contains("ad") && q["ad"].is_boolean() && IsStringArray(q.value("flags", Json())) &&
+                               (answered || (q["edns"] == false && q["ad"] == false && q["flags"].empty()));
                     });
          }},
         {"records",
@@ -945,15 +960,19 @@ Json ExpectSameAsText(const std::vector<std::string>& arguments, std::optional<s
 }
 
 // Each key of `expected` has its value in `doc`, times masked: the status
-// line's "in <ms> ms", and each query's "ms" as "<ms>" when it has one.
+// line's "in <ms> ms", and each query's "ms" as "<ms>" when it has one; a
+// query's "flags" only where `expected` has them.
 void ExpectValues(const Json& doc, const Json& expected) {
     for (const auto& [key, value] : expected.items()) {
         Json found = doc.value(key, Json("<missing>"));
         if (key == "status" && found.is_string()) found = MaskMilliseconds(found.get<std::string>());
         if (key == "elapsed_ms" && found.is_number()) found = "<ms>";
         if (key == "queries" && found.is_array()) {
-            for (Json& query : found) {
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                Json& query = found[i];
                 if (query["ms"].is_number()) query["ms"] = "<ms>";
+                // A query's flags count only where the case gives them.
+                if (!(value.is_array() && i < value.size() && value[i].contains("flags"))) query.erase("flags");
             }
         }
         EXPECT_EQ(found, value) << key;
@@ -1342,6 +1361,93 @@ TEST(QuerkaCliDnssec, RecordsAsDigShowsThem) {
         EXPECT_EQ(out.substr(0, out.rfind("Status: ")), std::string(row.type) + ": " +
                                                             (row.exitStatus == 0 ? "NOERROR" : "NXDOMAIN") +
                                                             " in <ms> ms\n" + shown);
+    }
+}
+
+// What the server answered to --nsid and --subnet: a line of the text after
+// the Status line, as dig shows it, and the document's nsid and
+// client_subnet; each query's header flags and the options in force in the
+// document.
+TEST(QuerkaCliOptions, WhatTheServerAnsweredAndTheOptionsInForce) {
+    // dig's line, without its "; ".
+    const std::string nsidLine = DigReference("nsid.txt").substr(2);
+    const std::string status = "Status: Results From 127.53.0.1 in <ms> ms\n";
+    const CliRun text = RunCli({"+nsid", "querka.test", "127.53.0.1"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(MaskExpires(text.out), status + nsidLine + kZoneOutput.substr(status.size()));
+    const CliRun typed = RunCli({"--nsid", "-t", "A", "signed.test", "127.53.0.1"});
+    EXPECT_EQ(MaskAllMilliseconds(typed.out),
+              "A: NOERROR in <ms> ms\n  signed.test. 3600 IN A 192.0.2.90\n" + status + nsidLine);
+
+    const Json nsid = {{"hex", "6e73312e717565726b612e74657374"}, {"text", "ns1.querka.test"}};
+    const Json defaults = {{"recurse", true},   {"cd", false},     {"class", "IN"},   {"edns", true},
+                           {"cookie", true},    {"bufsize", 1232}, {"dnssec", false}, {"nsid", false},
+                           {"subnet", nullptr}, {"port", 53},      {"timeout", 20}};
+    const auto with = [](Json values, const Json& more) {
+        values.update(more);
+        return values;
+    };
+    const auto flagged = [](const char* type, const Json& flags) {
+        Json query = Answered(type, true);
+        query["flags"] = flags;
+        return query;
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        Json expected;
+    } rows[] = {
+        {{"--json", "querka.test", "127.53.0.1"},
+         {{"nsid", nullptr},
+          {"client_subnet", nullptr},
+          {"options", defaults},
+          {"queries",
+           {flagged("A", {"qr", "aa", "rd"}), flagged("MX", {"qr", "aa", "rd"}),
+            flagged("AAAA", {"qr", "aa", "rd"})}}}},
+        {{"--json", "+nsid", "+norec", "--cd", "+dnssec", "+nocookie", "+bufsize=4096", "+time=5", "-t", "A",
+          "signed.test", "127.53.0.1"},
+         {{"nsid", nsid},
+          {"options", with(defaults, {{"recurse", false},
+                                      {"cd", true},
+                                      {"cookie", false},
+                                      {"bufsize", 4096},
+                                      {"dnssec", true},
+                                      {"nsid", true},
+                                      {"timeout", 5}})},
+          // NSD does not copy CD into its reply (dig shows "qr aa" too).
+          {"queries", {flagged("A", {"qr", "aa"})}}}},
+        {{"--json", "--no-edns", "-c", "CH", "--subnet", "192.0.2.77/24", "-t", "TXT", "version.bind", "127.53.0.1"},
+         {{"options", with(defaults, {{"edns", false}, {"class", "CH"}, {"subnet", "192.0.2.0/24"}})},
+          {"client_subnet", nullptr}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        ExpectValues(ParseDocument(run.out), row.expected);
+    }
+
+    // A Client Subnet answered, with the scope the server chose; the NSID of
+    // bytes that are not all printable.
+    const Script withOptions = [](const Bytes& q) {
+        const Bytes options =
+            Cat({U16(3), U16(5), {'n', 's', 0x01, '-', '1'}, U16(8), U16(7), {0, 1, 24, 16, 192, 0, 2}});
+        return std::vector<Datagram>{{WithAdditional(Reply(q, {}), Opt(options))}};
+    };
+    for (const bool json : {false, true}) {
+        ScriptedServer server(std::vector<Script>(3, withOptions));
+        ASSERT_TRUE(server.Ready());
+        std::vector<std::string> arguments = {"--subnet", "192.0.2.77/24", "--nsid",        "-t",
+                                              "TXT",      "querka.test",   kScriptedAddress};
+        if (!json) {
+            EXPECT_EQ(MaskAllMilliseconds(RunCli(arguments).out),
+                      "TXT: NOERROR in <ms> ms\nStatus: Results From 127.53.0.2 in <ms> ms\n"
+                      "NSID: 6e 73 01 2d 31 (\"ns.-1\")\nClient Subnet: 192.0.2.0/24/16\n");
+            continue;
+        }
+        arguments.insert(arguments.begin(), "--json");
+        ExpectValues(ParseDocument(RunCli(arguments).out),
+                     {{"nsid", {{"hex", "6e73012d31"}, {"text", "ns.-1"}}},
+                      {"client_subnet", {{"address", "192.0.2.0"}, {"source_prefix", 24}, {"scope_prefix", 16}}}});
     }
 }
 
