@@ -178,7 +178,7 @@ Json Answered(const char* type, bool edns, bool ad = false) {
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
-const std::string kUsageText = "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n";
+const std::string kUsageText = "Usage: querka-cli [OUTPUT]... [QUERY]... [TRANSPORT]... DOMAIN [SERVER]...\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
