@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "dns/mnemonic.h"
 #include "net/address.h"
@@ -21,9 +22,13 @@ struct Reading {
 // reason of a usage error, or the empty text.
 using OptionHandler = std::string (*)(Reading& reading, std::string_view value);
 
+// Where the usage lists an option.
+enum class OptionGroup : std::uint8_t { Output, Query, Transport, Many, Other };
+
 // One option: a row of the table.
 struct OptionRow {
-    // Its spellings, the short one first; an empty one is none.
+    // Its spellings: the short one, the long one, dig's + form; an empty
+    // one is none.
     std::array<std::string_view, 3> Names;
     // The name of the value it takes, the word after it ("TYPE"); empty when
     // it takes none.
@@ -33,6 +38,7 @@ struct OptionRow {
     std::string_view Help;
     std::size_t Limit;
     OptionHandler Handle;
+    OptionGroup Group;
 };
 
 std::string TakeType(Reading& reading, std::string_view name) {
@@ -48,6 +54,11 @@ std::string TakeType(Reading& reading, std::string_view name) {
 
 std::string TakeJson(Reading& reading, std::string_view /*value*/) {
     reading.Read.Json = true;
+    return {};
+}
+
+std::string TakeShort(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Short = true;
     return {};
 }
 
@@ -222,7 +233,7 @@ std::string EndOptions(Reading& reading, std::string_view /*value*/) {
     return {};
 }
 
-// The options, in the order the usage lists them.
+// The options, in the order the usage lists them within their groups.
 constexpr OptionRow kOptions[] = {
     {{"-t", "--type"},
      "TYPE",
@@ -230,43 +241,70 @@ constexpr OptionRow kOptions[] = {
      "HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
      "as a zone file writes it; up to {} times, one query each",
      kMaxQueries,
-     TakeType},
+     TakeType,
+     OptionGroup::Output},
     {{"", "--json"},
      "",
      "write one JSON document instead of the text, whatever the\n"
      "outcome (the exit status stays the same)",
      0,
-     TakeJson},
+     TakeJson,
+     OptionGroup::Output},
+    {{"", "--short", "+short"},
+     "",
+     "print only the data of each answer record, one a line, as\n"
+     "-t writes it (the JSON document stays whole)",
+     0,
+     TakeShort,
+     OptionGroup::Output},
+    {{"-c", "--class"},
+     "CLASS",
+     "ask in CLASS: IN (the default), CH or CHAOS, HS or HESIOD,\nor CLASSnnn",
+     0,
+     TakeClass,
+     OptionGroup::Query},
+    {{"", "--no-recurse", "+norecurse"},
+     "",
+     "RD clear: ask as a resolver asks (also +norec)",
+     0,
+     TakeNoRecurse,
+     OptionGroup::Query},
+    {{"", "+norec"}, "", "the same as --no-recurse", 0, TakeNoRecurse, OptionGroup::Query},
+    {{"", "+recurse", "+rec"}, "", "RD set (the default)", 0, TakeRecurse, OptionGroup::Query},
+    {{"", "--cd", "+cd"}, "", "CD set: the answer without validation", 0, TakeCheckingDisabled, OptionGroup::Query},
+    {{"", "--dnssec", "+dnssec"}, "", "DO set: the DNSSEC records with the answer", 0, TakeDnssec, OptionGroup::Query},
+    {{"", "--nsid", "+nsid"}, "", "ask the server's identifier (NSID)", 0, TakeNsid, OptionGroup::Query},
+    {{"", "--subnet", "+subnet"},
+     "ADDRESS/LENGTH",
+     "ask as a client of this subnet (Client Subnet), the\naddress cut to LENGTH bits",
+     0,
+     TakeSubnet,
+     OptionGroup::Query},
     {{"", "--no-edns", "+noedns"},
      "",
      "send plain queries, without EDNS (no OPT record, no\n"
      "cookie, no AD bit), for a server that takes no others",
      0,
-     TakePlainQueries},
-    {{"", "+edns"}, "", "queries with EDNS (the default)", 0, TakeEdns},
-    {{"-p", "--port"}, "PORT", "ask each server on PORT instead of 53", 0, TakePort},
-    {{"-c", "--class"},
-     "CLASS",
-     "ask in CLASS: IN (the default), CH or CHAOS, HS or HESIOD,\nor CLASSnnn",
+     TakePlainQueries,
+     OptionGroup::Query},
+    {{"", "+edns"}, "", "queries with EDNS (the default)", 0, TakeEdns, OptionGroup::Query},
+    {{"", "+cookie"}, "", "send the COOKIE option (the default)", 0, TakeCookie, OptionGroup::Query},
+    {{"", "+nocookie"}, "", "send no COOKIE option", 0, TakeNoCookie, OptionGroup::Query},
+    {{"", "+bufsize"},
+     "N",
+     "the UDP payload size asked, 512 to 4096 (default 1232)",
      0,
-     TakeClass},
-    {{"", "--no-recurse", "+norecurse"}, "", "RD clear: ask as a resolver asks (also +norec)", 0, TakeNoRecurse},
-    {{"", "+norec"}, "", "the same as --no-recurse", 0, TakeNoRecurse},
-    {{"", "+recurse", "+rec"}, "", "RD set (the default)", 0, TakeRecurse},
-    {{"", "--cd", "+cd"}, "", "CD set: the answer without validation", 0, TakeCheckingDisabled},
-    {{"", "--dnssec", "+dnssec"}, "", "DO set: the DNSSEC records with the answer", 0, TakeDnssec},
-    {{"", "--nsid", "+nsid"}, "", "ask the server's identifier (NSID)", 0, TakeNsid},
-    {{"", "--subnet", "+subnet"},
-     "ADDRESS/LENGTH",
-     "ask as a client of this subnet (Client\nSubnet), the address cut to LENGTH bits",
+     TakeBufferSize,
+     OptionGroup::Query},
+    {{"-p", "--port"}, "PORT", "ask each server on PORT instead of 53", 0, TakePort, OptionGroup::Transport},
+    {{"", "--timeout", "+time"},
+     "S",
+     "the lookup's deadline, 1 to 60 seconds (default 20)",
      0,
-     TakeSubnet},
-    {{"", "+cookie"}, "", "send the COOKIE option (the default)", 0, TakeCookie},
-    {{"", "+nocookie"}, "", "send no COOKIE option", 0, TakeNoCookie},
-    {{"", "+bufsize"}, "N", "the UDP payload size asked, 512 to 4096\n(default 1232)", 0, TakeBufferSize},
-    {{"", "--timeout", "+time"}, "S", "the lookup's deadline, 1 to 60 seconds\n(default 20)", 0, TakeTimeout},
-    {{"-q", ""}, "NAME", "NAME is the DOMAIN, even when it begins with - or @", 0, TakeDomain},
-    {{"-x", ""}, "ADDRESS", "look up the host names of ADDRESS (a reverse lookup)", 0, TakeReverse},
+     TakeTimeout,
+     OptionGroup::Transport},
+    {{"-q", ""}, "NAME", "NAME is the DOMAIN, even when it begins with - or @", 0, TakeDomain, OptionGroup::Other},
+    {{"-x", ""}, "ADDRESS", "look up the host names of ADDRESS (a reverse lookup)", 0, TakeReverse, OptionGroup::Other},
     {{"-f", "--file"},
      "FILE",
      "look up each line of FILE (- for standard input), many at\n"
@@ -274,16 +312,32 @@ constexpr OptionRow kOptions[] = {
      "with its own -t TYPEs, @SERVERs and options of one lookup,\n"
      "quoted as in a shell; its servers replace those given here",
      0,
-     TakeFile},
-    {{"", "--parallel"}, "N", "with -f, N lookups at once (1 to {}; 32 by default)", kMaxParallel, TakeParallel},
+     TakeFile,
+     OptionGroup::Many},
+    {{"", "--parallel"},
+     "N",
+     "with -f, N lookups at once (1 to {}; 32 by default)",
+     kMaxParallel,
+     TakeParallel,
+     OptionGroup::Many},
     {{"", "--rate"},
      "Q",
      "with -f, at most Q queries on the wire in any one second,\n"
      "sends again included (no limit by default)",
      0,
-     TakeRate},
-    {{"-h", "--help"}, "", "show this help and exit", 0, TakeHelp},
-    {{"", "--"}, "", "end of the options (for a DOMAIN that begins with -)", 0, EndOptions},
+     TakeRate,
+     OptionGroup::Many},
+    {{"-h", "--help"}, "", "show this help and exit", 0, TakeHelp, OptionGroup::Other},
+    {{"", "--"}, "", "end of the options (for a DOMAIN that begins with -)", 0, EndOptions, OptionGroup::Other},
+};
+
+// The groups in the order the usage lists them, with their headings.
+constexpr std::pair<OptionGroup, const char*> kGroups[] = {
+    {OptionGroup::Output, "Options of the output (OUTPUT):\n"},
+    {OptionGroup::Query, "Options of the queries (QUERY):\n"},
+    {OptionGroup::Transport, "Options of the transport (TRANSPORT):\n"},
+    {OptionGroup::Many, "Options of many lookups:\n"},
+    {OptionGroup::Other, "Other options:\n"},
 };
 
 // Whether the option shapes each lookup rather than the run, or gives the
@@ -316,24 +370,37 @@ std::string TakeOperand(Reading& reading, std::string_view word) {
     return {};
 }
 
-// Where the text of each option's help begins, and the room that stays
-// between its names and its text at least.
+// Where the text of each option's help begins, the room that stays between
+// its names and its text at least, and the width of the usage.
 constexpr std::size_t kHelpColumn = 14;
 constexpr std::size_t kHelpGap = 2;
+constexpr std::size_t kUsageWidth = 80;
 
+// "  -p, --port PORT", "  --subnet ADDRESS/LENGTH, +subnet=ADDRESS/LENGTH":
+// the value after the long name and glued to the + form by "=".
 void AppendOptionHelp(std::string& out, const OptionRow& row) {
     std::string names = "  ";
-    for (const std::string_view name : row.Names) {
+    for (std::size_t i = 0; i < row.Names.size(); ++i) {
+        const std::string_view name = row.Names[i];
         if (name.empty()) continue;
         if (names.size() > 2) names += ", ";
         names += name;
-    }
-    if (!row.Value.empty()) {
-        names += ' ';
-        names += row.Value;
+        if (row.Value.empty()) continue;
+        const bool plus = name.front() == '+';
+        // The short name's value stands after the long name when there is one.
+        if (plus || i + 1 == row.Names.size() || row.Names[i + 1].empty() || row.Names[i + 1].front() == '+') {
+            names += plus ? '=' : ' ';
+            names += row.Value;
+        }
     }
     out += names;
-    out.append(std::max(kHelpGap, kHelpColumn - std::min(kHelpColumn, names.size())), ' ');
+    const std::size_t firstLine = std::min(row.Help.find('\n'), row.Help.size());
+    if (names.size() + kHelpGap + firstLine > kUsageWidth) {
+        out += '\n';
+        out.append(kHelpColumn, ' ');
+    } else {
+        out.append(std::max(kHelpGap, kHelpColumn - std::min(kHelpColumn, names.size())), ' ');
+    }
     for (std::size_t i = 0; i < row.Help.size(); ++i) {
         if (row.Help.compare(i, 2, "{}") == 0) {
             out += std::to_string(row.Limit);
@@ -398,7 +465,7 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
 
 std::string UsageText() {
     std::string out =
-        "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"
+        "Usage: querka-cli [OUTPUT]... [QUERY]... [TRANSPORT]... DOMAIN [SERVER]...\n"
         "       querka-cli -f FILE [--parallel N] [--rate Q] [OPTION]... [SERVER]...\n"
         "Asks the DNS server SERVER (an IPv4 or IPv6 address or a host name, also\n"
         "written @SERVER; by default the system's first DNS server) for the addresses\n"
@@ -407,18 +474,25 @@ std::string UsageText() {
         "that is an IPv4 or IPv6 address is asked for its host names (PTR). Up to ";
     out += std::to_string(kMaxServers);
     out += "\nSERVERs are asked at once, each printed in turn, and their answers compared.\n";
-    for (const OptionRow& row : kOptions) AppendOptionHelp(out, row);
+    for (const auto& [group, heading] : kGroups) {
+        out += heading;
+        for (const OptionRow& row : kOptions) {
+            if (row.Group == group) AppendOptionHelp(out, row);
+        }
+    }
     out +=
         "Exit status:\n"
         "  0  a reply was read\n"
         "  1  the server answered with an error (the response code on stderr),\n"
         "     or DOMAIN is empty or not a name DNS can carry\n"
-        "  2  usage: an unknown option or type, no DOMAIN, more than ";
+        "  2  usage: an unknown option, type or class, a value that does not parse\n"
+        "     or is out of range, no DOMAIN, more than ";
     out += std::to_string(kMaxQueries);
-    out += " types or\n     more than ";
+    out += " types or more than ";
     out += std::to_string(kMaxServers);
     out +=
-        " servers\n"
+        " servers;\n"
+        "     nothing is sent\n"
         "  3  no reply or a network failure: the server was silent, refused or\n"
         "     unreachable, its name was not found, or no server is known\n"
         "  4  several servers all replied without error, and their answers differ\n"

@@ -23,6 +23,7 @@ inline constexpr std::size_t kMaxServers = 16;
 struct Arguments {
     bool Help = false;          // -h: the usage, and nothing else
     bool Json = false;          // --json
+    bool Short = false;         // --short: only the answers' data
     bool PlainQueries = false;  // --no-edns
     // The types asked (-t), each once, in the order first given; at most
     // kMaxQueries. Empty for the window's queries.

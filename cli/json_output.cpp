@@ -114,6 +114,63 @@ std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl) {
     return text;
 }
 
+OptionAnswers ReadOptionAnswers(std::span<const QueryRecord> queries) {
+    OptionAnswers answers;
+    for (const QueryRecord& query : queries) {
+        EdnsReading reading;
+        if (!IsAnswered(query) || !ReadEdns(query.Reply, reading)) continue;
+        if (!answers.Nsid && reading.Nsid) answers.Nsid = reading;
+        if (answers.Subnet.Family == 0) answers.Subnet = reading.Subnet;
+    }
+    return answers;
+}
+
+namespace {
+
+// The options of the lookup, as the command line gave them.
+void WriteOptions(JsonWriter& json, const LookupOptions& options) {
+    json.BeginObject();
+    json.Key("recurse");
+    json.Bool(options.Shape.RecursionDesired);
+    json.Key("cd");
+    json.Bool(options.Shape.CheckingDisabled);
+    json.Key("class");
+    char dnsClass[kMnemonicTextSize];
+    json.String(std::string_view(dnsClass, ClassText(options.Shape.Class, dnsClass, sizeof dnsClass)));
+    json.Key("edns");
+    json.Bool(!options.PlainQueries);
+    json.Key("cookie");
+    json.Bool(options.SendCookie);
+    json.Key("bufsize");
+    json.Number(options.Edns.PayloadSize);
+    json.Key("dnssec");
+    json.Bool(options.Edns.Dnssec);
+    json.Key("nsid");
+    json.Bool(options.Edns.Nsid);
+    json.Key("subnet");
+    const ClientSubnet& subnet = options.Edns.Subnet;
+    json.StringOrNull(subnet.Family == 0 ? std::nullopt
+                                         : std::optional<std::string>(AddressText(ClientSubnetAddress(subnet)) + "/" +
+                                                                      std::to_string(subnet.SourcePrefix)));
+    json.Key("port");
+    json.Number(options.Port);
+    json.Key("timeout");
+    json.Number(options.LookupDeadline.Seconds);
+    json.EndObject();
+}
+
+// The names of the header flags set in `message`, in the order of their bits.
+std::vector<std::string> FlagNames(std::span<const std::uint8_t> message) {
+    const std::uint16_t flags = HeaderFlags(message);
+    std::vector<std::string> names;
+    for (const HeaderFlag& flag : kHeaderFlags) {
+        if ((flags & flag.Mask) != 0) names.emplace_back(flag.Name);
+    }
+    return names;
+}
+
+}  // namespace
+
 void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
                  const std::vector<TextPanel::Message>& messages) {
     json.BeginObject();
@@ -173,6 +230,32 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
         json.EndObject();
     }
     json.EndArray();
+    json.Key("nsid");
+    if (lookup.Answers.Nsid) {
+        json.BeginObject();
+        json.Key("hex");
+        json.String(NsidHex(*lookup.Answers.Nsid, false));
+        json.Key("text");
+        json.String(NsidText(*lookup.Answers.Nsid));
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("client_subnet");
+    if (lookup.Answers.Subnet.Family != 0) {
+        json.BeginObject();
+        json.Key("address");
+        json.String(AddressText(ClientSubnetAddress(lookup.Answers.Subnet)));
+        json.Key("source_prefix");
+        json.Number(lookup.Answers.Subnet.SourcePrefix);
+        json.Key("scope_prefix");
+        json.Number(lookup.Answers.Subnet.ScopePrefix);
+        json.EndObject();
+    } else {
+        json.Null();
+    }
+    json.Key("options");
+    WriteOptions(json, lookup.Asked != nullptr ? *lookup.Asked : LookupOptions{});
     json.Key("elapsed_ms");
     json.NumberOrNull(lookup.ElapsedMilliseconds);
     json.Key("queries");
@@ -200,6 +283,8 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
         json.Bool(answered && query.ReplyEdns);
         json.Key("ad");
         json.Bool(answered && query.Authenticated);
+        json.Key("flags");
+        json.Strings(answered ? FlagNames(query.Reply) : std::vector<std::string>{});
         json.EndObject();
     }
     json.EndArray();

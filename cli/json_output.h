@@ -12,6 +12,7 @@
 #include "cli/json_writer.h"
 #include "system/calendar.h"
 #include "dns/finding.h"
+#include "lookup/lookup_command.h"
 #include "lookup/lookup_state.h"
 #include "lookup/text_panel.h"
 #include "net/address.h"
@@ -65,6 +66,14 @@ void Keep(const Finding& finding, CalendarTime now, FoundResults& results);
 // window's Expires stays empty.
 std::optional<std::string> IsoExpiryTime(CalendarTime now, std::uint32_t ttl);
 
+// What the server answered to the options asked: the NSID and the Client
+// Subnet of the first reply that carries each.
+struct OptionAnswers {
+    std::optional<EdnsReading> Nsid;
+    ClientSubnet Subnet{};  // Family 0: none
+};
+OptionAnswers ReadOptionAnswers(std::span<const QueryRecord> queries);
+
 // One lookup as the document tells it.
 struct JsonLookup {
     std::string_view Domain;  // the Domain text, blanks trimmed
@@ -75,6 +84,8 @@ struct JsonLookup {
     std::optional<std::int64_t> ElapsedMilliseconds;  // none when no query was sent
     std::optional<std::string_view> ReverseName;      // the name a reverse lookup asked for
     std::span<const QueryRecord> Queries;             // in the order they were planned
+    const LookupOptions* Asked = nullptr;             // the options in force
+    OptionAnswers Answers;
 };
 
 // The lookup as one JSON object: the lookup, what its replies held and the

@@ -136,8 +136,19 @@ struct LookupWords {
     int Status = kExitReplyRead;
 };
 
-void AppendResults(std::string& out, const ConsolePanel& panel) {
+// What the server answered to --nsid and --subnet, as dig writes it:
+// "NSID: 6e 73 31 ("ns1")", "Client Subnet: 192.0.2.0/24/16".
+void AppendOptionAnswers(std::string& out, const querka::LookupStateRecord& state) {
+    const querka::cli::OptionAnswers answers = querka::cli::ReadOptionAnswers(querka::PlannedQueries(state));
+    if (answers.Nsid) {
+        out += "NSID: " + querka::NsidHex(*answers.Nsid, true) + " (\"" + querka::NsidText(*answers.Nsid) + "\")\n";
+    }
+    if (answers.Subnet.Family != 0) out += "Client Subnet: " + querka::ClientSubnetText(answers.Subnet) + "\n";
+}
+
+void AppendResults(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
     out += "Status: " + panel.Status + "\n";
+    AppendOptionAnswers(out, state);
     out += std::string(querka::kFieldNames[querka::ExpiresField].Heading) + ": " + panel.Expires + "\n";
     out += std::string(querka::kFieldNames[querka::NsAdminField].Heading) + ": " + panel.NsAdmin + "\n";
     for (const querka::ListId list :
@@ -185,6 +196,19 @@ void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::Lo
         }
     }
     out += "Status: " + panel.Status + "\n";
+    AppendOptionAnswers(out, state);
+}
+
+// --short: the data of each query's answer records, one a line, each reply
+// in the order of the queries, as the records of -t write it.
+void AppendShort(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
+    for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
+        for (const auto& record : panel.Kept.Records) {
+            if (record.QueryType == query.Type && record.Section == querka::RecordSection::Answer) {
+                out += record.Data + "\n";
+            }
+        }
+    }
 }
 
 // The Domain text as the Lookup command reads it: the field, blanks trimmed.
@@ -201,6 +225,7 @@ struct ServerRun : querka::ThreadStart {
     querka::LookupStateRecord* State = nullptr;
     std::unique_ptr<querka::LookupStateRecord> OwnState;  // when the run asks several servers
     querka::LookupOptions Options;
+    bool Short = false;  // --short
     std::string Domain;  // the Domain text as the Lookup command read it
 
     int ExitStatus() const { return RowOf(State->Outcome).exitStatus; }
@@ -227,29 +252,38 @@ void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
     if (querka::AnyQuerySent(state)) lookup.ElapsedMilliseconds = state.ElapsedMilliseconds;
     lookup.Queries = querka::PlannedQueries(state);
     if (state.Outcome != querka::LookupOutcome::NotRun && state.Reverse) lookup.ReverseName = state.DomainText.data();
+    lookup.Asked = &run.Options;
+    lookup.Answers = querka::cli::ReadOptionAnswers(lookup.Queries);
     querka::cli::WriteLookup(json, lookup, run.Panel.Kept, run.Panel.Messages);
 }
 
 // The lookup's text: what the window would show, or with types asked each
-// query's records.
+// query's records, or with --short only their data. The server's answers
+// to the options follow the Status line.
 void AppendLookupText(std::string& out, const ServerRun& run) {
+    if (run.Short) {
+        AppendShort(out, run.Panel, *run.State);
+        return;
+    }
     if (run.Options.Types.empty()) {
-        AppendResults(out, run.Panel);
+        AppendResults(out, run.Panel, *run.State);
     } else {
         AppendRecords(out, run.Panel, *run.State);
     }
 }
 
 // For standard error, the response code of a lookup whose server answered
-// with an error, naming the server when the run asks several.
+// with an error, naming the server when the run asks several. With --short,
+// whose output has no Status line, also the status of a lookup that read no
+// reply and showed no message box that says why.
 void ReportErrorAnswer(const ServerRun& run, bool several, std::string& err) {
-    if (run.State->Outcome != querka::LookupOutcome::ErrorAnswered) return;
-    char code[querka::kMnemonicTextSize];
-    querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
-    if (several) {
-        err += "querka-cli: " + run.Server + " answered " + code + "\n";
-    } else {
-        err += std::string("querka-cli: the server answered ") + code + "\n";
+    const std::string server = several ? run.Server + " " : std::string("the server ");
+    if (run.State->Outcome == querka::LookupOutcome::ErrorAnswered) {
+        char code[querka::kMnemonicTextSize];
+        querka::ResponseCodeText(run.State->ResponseCode, code, sizeof code);
+        err += "querka-cli: " + server + "answered " + code + "\n";
+    } else if (run.Short && run.State->Outcome != querka::LookupOutcome::ReplyRead && run.Panel.Messages.empty()) {
+        err += "querka-cli: " + (several ? run.Panel.MessagePrefix : std::string()) + run.Panel.Status + "\n";
     }
 }
 
@@ -405,7 +439,8 @@ LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings
         run->Options.Port = arguments.Port;
         run->Options.LookupDeadline = arguments.Deadline;
         run->Options.BeforeSend = settings.BeforeSend;
-        run->Panel.KeepRecords = json || !arguments.Types.empty();
+        run->Short = arguments.Short && !json;
+        run->Panel.KeepRecords = json || run->Short || !arguments.Types.empty();
         if (servers.size() > 1 || settings.OwnState) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
             run->State = run->OwnState.get();

@@ -131,13 +131,18 @@ std::size_t WriteOptRecord(const QueryEdns& edns, std::uint8_t* out) {
     return static_cast<std::size_t>(at - out);
 }
 
-std::string ClientSubnetText(const ClientSubnet& subnet) {
-    if (FamilyBits(subnet.Family) == 0) return {};
+net::Address ClientSubnetAddress(const ClientSubnet& subnet) {
     net::Address address;
+    if (FamilyBits(subnet.Family) == 0) return address;
     address.Family = subnet.Family == kSubnetFamilyIPv4 ? net::AddressFamily::IPv4 : net::AddressFamily::IPv6;
     address.Bytes = subnet.Address;
+    return address;
+}
+
+std::string ClientSubnetText(const ClientSubnet& subnet) {
+    if (FamilyBits(subnet.Family) == 0) return {};
     char text[net::kAddressTextSize];
-    net::FormatAddress(address, text, sizeof text);
+    net::FormatAddress(ClientSubnetAddress(subnet), text, sizeof text);
     return std::string(text) + "/" + std::to_string(subnet.SourcePrefix) + "/" + std::to_string(subnet.ScopePrefix);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dns/wire.h"
+#include "net/address.h"
 
 namespace querka {
 
@@ -136,6 +137,9 @@ struct EdnsReading {
     // bytes that its source prefix needs, no more, no fewer. Family 0 else.
     ClientSubnet Subnet{};
 };
+
+// The address of a subnet (Family None for no subnet).
+net::Address ClientSubnetAddress(const ClientSubnet& subnet);
 
 // A reply's subnet as lookup tools write it: the address, the source prefix
 // and the scope prefix ("192.0.2.0/24/16", "2001:db8::/56/48"). Empty for no

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ Json Answered(const char* type, bool edns, bool ad = false) {
 // Each key of `expected` has its value in `doc`, times masked (below).
 void ExpectValues(const Json& doc, const Json& expected);
 
-const std::string kUsageText = "Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n";
+const std::string kUsageText = "Usage: querka-cli [OUTPUT]... [QUERY]... [TRANSPORT]... DOMAIN [SERVER]...\n";
 
 // Exit statuses: 0 a reply was read, 1 an error answered or a name refused,
 // 3 no reply or a network failure.
@@ -636,17 +637,30 @@ std::string MaskAllMilliseconds(const std::string& out) {
     return std::regex_replace(out, milliseconds, " in <ms> ms$1");
 }
 
+// A run of querka-cli and what it ends with.
+struct CliCase {
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string out;  // as `mask` leaves it
+    std::string err;
+};
+
+void ExpectRuns(std::span<const CliCase> cases, std::string (*mask)(const std::string&)) {
+    for (const CliCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const CliRun run = RunCli(c.arguments);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(mask(run.out), c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}
+
 // The text: a heading line for each query, its answer records, or its
 // authority records under their own heading when it has no answer; then
 // the Status line.
 TEST(QuerkaCliTypes, TextOutput) {
     const std::string soa = "    rr.test. 300 IN SOA " + kSoaText + "\n";
-    const struct {
-        std::vector<std::string> arguments;
-        int exitStatus;
-        std::string out;
-        std::string err;
-    } rows[] = {
+    const CliCase cases[] = {
         {TypeArguments({}, "rr.test", {"CAA", "HINFO"}), 0,
          "CAA: NOERROR in <ms> ms\n"
          "  rr.test. 300 IN CAA 0 issue \"ca.example.net\"\n"
@@ -681,13 +695,7 @@ TEST(QuerkaCliTypes, TextOutput) {
         // No reply.
         {{"-t", "TXT", "rr.test", "fd00:53::9"}, 3, "TXT: no reply\nStatus: Network Failed\n", ""},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.arguments));
-        const CliRun run = RunCli(row.arguments);
-        EXPECT_EQ(run.exitStatus, row.exitStatus);
-        EXPECT_EQ(MaskAllMilliseconds(run.out), row.out);
-        EXPECT_EQ(run.err, row.err);
-    }
+    ExpectRuns(cases, MaskAllMilliseconds);
 }
 
 // How the types and the server are given: a type in any case or by number,
@@ -796,6 +804,10 @@ bool IsObjectArray(const Json& value, const char* key1, const Check& check1, con
            });
 }
 
+// The options of a lookup in its document: recurse, cd, class, edns, cookie,
+// bufsize, dnssec, nsid, subnet, port, timeout.
+constexpr std::size_t kOptionKeys = 11;
+
 // The document that a --json run wrote: one line and its newline, every key
 // with a value of its type. A failure leaves a document that matches nothing.
 Json ParseDocument(const std::string& out) {
@@ -822,12 +834,23 @@ Json ParseDocument(const std::string& out) {
         {"mx_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "preference", isCount); }},
         {"alias_names", IsStringArray},
         {"name_servers", [&](const Json& v) { return IsObjectArray(v, "name", isString, "addresses", IsStringArray); }},
+        {"nsid",
+         [&](const Json& v) {
+             return v.is_null() || IsObjectArray(Json::array({v}), "hex", isString, "text", isString);
+         }},
+        {"client_subnet",
+         [&](const Json& v) {
+             return v.is_null() ||
+                    (v.is_object() && v.size() == 3 && isString(v.value("address", Json())) &&
+                     isCount(v.value("source_prefix", Json())) && isCount(v.value("scope_prefix", Json())));
+         }},
+        {"options", [](const Json& v) { return v.is_object() && v.size() == kOptionKeys; }},
         {"elapsed_ms", [&](const Json& v) { return isCount(v) || v.is_null(); }},
         {"queries",
          [&](const Json& v) {
              return v.is_array() && std::all_of(v.begin(), v.end(), [&](const Json& q) {
                         const bool answered = q.value("outcome", "") == "reply" || q.value("outcome", "") == "error";
-                        return q.is_object() && q.size() == 8 && q.contains("type") && q["type"].is_string() &&
+                        return q.is_object() && q.size() == 9 && q.contains("type") && q["type"].is_string() &&
                                (answered || q.value("outcome", "") == "no-reply" ||
                                 q.value("outcome", "") == "not-sent") &&
                                q.contains("rcode") && (answered ? q["rcode"].is_string() : q["rcode"].is_null()) &&
@@ -835,8 +858,8 @@ Json ParseDocument(const std::string& out) {
                                q.contains("sends") && isCount(q["sends"]) &&
                                (q["sends"] == 0) == (q["outcome"] == "not-sent") && q.contains("tcp") &&
                                q["tcp"].is_boolean() && q.contains("edns") && q["edns"].is_boolean() &&
-                               q.contains("ad") && q["ad"].is_boolean() &&
-                               (answered || (q["edns"] == false && q["ad"] == false));
+                               q.contains("ad") && q["ad"].is_boolean() && IsStringArray(q.value("flags", Json())) &&
+                               (answered || (q["edns"] == false && q["ad"] == false && q["flags"].empty()));
                     });
          }},
         {"records",
@@ -937,15 +960,19 @@ Json ExpectSameAsText(const std::vector<std::string>& arguments, std::optional<s
 }
 
 // Each key of `expected` has its value in `doc`, times masked: the status
-// line's "in <ms> ms", and each query's "ms" as "<ms>" when it has one.
+// line's "in <ms> ms", and each query's "ms" as "<ms>" when it has one; a
+// query's "flags" only where `expected` has them.
 void ExpectValues(const Json& doc, const Json& expected) {
     for (const auto& [key, value] : expected.items()) {
         Json found = doc.value(key, Json("<missing>"));
         if (key == "status" && found.is_string()) found = MaskMilliseconds(found.get<std::string>());
         if (key == "elapsed_ms" && found.is_number()) found = "<ms>";
         if (key == "queries" && found.is_array()) {
-            for (Json& query : found) {
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                Json& query = found[i];
                 if (query["ms"].is_number()) query["ms"] = "<ms>";
+                // A query's flags count only where the case gives them.
+                if (!(value.is_array() && i < value.size() && value[i].contains("flags"))) query.erase("flags");
             }
         }
         EXPECT_EQ(found, value) << key;
@@ -1209,6 +1236,219 @@ TEST(QuerkaCliJson, NoServerConfigured) {
                        {"outcome", "no-reply"},
                        {"rcode", nullptr},
                        {"messages", Json::array()}});
+}
+
+// --- dig's output as the reference ------------------------------------------
+
+// What dig showed of the same query of the test server
+// (tests/data/dig/make_reference.sh writes these files).
+std::string DigReference(const std::string& file) {
+    EXPECT_TRUE(std::filesystem::exists(QK_DIG_REFERENCE + file)) << file;
+    return ReadFile(QK_DIG_REFERENCE + file);
+}
+
+// --short prints what dig +short +nosplit prints: each query's answer
+// records in the order asked, the data alone, an alias's target once per
+// reply, every form of RDATA as -t writes it.
+TEST(QuerkaCliShort, AsDigShortPrintsIt) {
+    const std::vector<std::string> kTypes = {"SOA",    "HINFO", "MX",    "TXT",      "LOC",   "NAPTR",
+                                             "CERT",   "CAA",   "SSHFP", "DNSKEY",   "RRSIG", "NSEC",
+                                             "ZONEMD", "HTTPS", "EUI48", "TYPE65280"};
+    const std::pair<std::vector<std::string>, const char*> rows[] = {
+        {{"--short", "querka.test", "@127.53.0.1"}, "short_zone.txt"},
+        {{"ftp.querka.test", "+short", "127.53.0.1"}, "short_alias.txt"},
+        {{"+short", "nomx.querka.test", "127.53.0.1"}, "short_nomx.txt"},
+        {{"--short", "192.0.2.65", "127.53.0.1"}, "short_reverse.txt"},
+        {{"--short", "-x", "192.0.2.65", "127.53.0.1"}, "short_reverse.txt"},
+        {TypeArguments({"--short"}, "rr.test", kTypes), "short_types.txt"},
+        {{"+short", "+dnssec", "www.signed.test", "127.53.0.1"}, "short_dnssec.txt"},
+    };
+    for (const auto& [arguments, file] : rows) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.out, DigReference(file));
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// A lookup that reads no answer prints nothing with --short: the reason goes
+// to stderr, with the exit status of the text. Several servers print their
+// lines under their Server lines, and the summary as the text does.
+TEST(QuerkaCliShort, ErrorsAndSeveralServers) {
+    const std::string zone = DigReference("short_zone.txt");
+    const CliCase cases[] = {
+        {{"--short", "missing.querka.test", "127.53.0.1"}, 1, "", "querka-cli: the server answered NXDOMAIN\n"},
+        {{"--short", "-t", "TXT", "nosuch.rr.test", "127.53.0.1"}, 1, "", "querka-cli: the server answered NXDOMAIN\n"},
+        // No record of the type: nothing, and no error.
+        {{"--short", "-t", "CAA", "ns.rr.test", "127.53.0.1"}, 0, "", ""},
+        {{"--short", "querka.test", "fd00:53::9"}, 3, "", "querka-cli: Network Failed\n"},
+        {{"--short", "querka.test", "nosuch.querka.test"}, 3, "", "Connection Problem: Error performing DNS lookup\n"},
+        {{"--short", "a..b", "127.53.0.1"}, 1, "", "querka-cli: Invalid domain name\n"},
+        {{"--short", "querka.test", "127.53.0.1", "fd00:53::1"},
+         0,
+         "Server: 127.53.0.1\n" + zone + "\nServer: fd00:53::1\n" + zone + "\nAnswers agree\n",
+         ""},
+        {{"+short", "querka.test", "127.53.0.1", "fd00:53::9"},
+         3,
+         "Server: 127.53.0.1\n" + zone +
+             "\nServer: fd00:53::9\n\nAnswers not compared: fewer than two servers answered\n"
+             "No reply from fd00:53::9\n",
+         "querka-cli: fd00:53::9: Network Failed\n"},
+    };
+    ExpectRuns(cases, [](const std::string& out) { return out; });
+    // The JSON document stays whole.
+    const CliRun json = RunCli({"--short", "--json", "querka.test", "127.53.0.1"});
+    EXPECT_EQ(json.exitStatus, 0);
+    ExpectValues(ParseDocument(json.out), {{"ip_addresses", {"192.0.2.10", "192.0.2.11", "192.0.2.12"}}});
+}
+
+// The words of each line of `text`, one blank between them: a record as dig
+// writes it in columns, as querka-cli writes it on one line.
+std::vector<std::string> RecordLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string joined;
+        for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+        if (!joined.empty()) lines.push_back(joined);
+    }
+    return lines;
+}
+
+// --dnssec: the RRSIG, NSEC and NSEC3 records of each section come as dig
+// shows them, in the JSON document's records and in the text of -t (its
+// answers, or its authority section when it has none).
+TEST(QuerkaCliDnssec, RecordsAsDigShowsThem) {
+    const struct {
+        const char* reference;
+        const char* domain;
+        const char* type;
+        int exitStatus;
+    } rows[] = {
+        {"dnssec_answer", "signed.test", "A", 0},      {"dnssec_alias", "www.signed.test", "A", 0},
+        {"dnssec_nsec", "nosuch.signed.test", "A", 1}, {"dnssec_nsec3", "nosuch.nsec3.test", "A", 1},
+        {"dnssec_nodata", "nsec3.test", "MX", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.reference);
+        const std::vector<std::string> answer = RecordLines(DigReference(row.reference + std::string(".answer.txt")));
+        const std::vector<std::string> authority =
+            RecordLines(DigReference(row.reference + std::string(".authority.txt")));
+        const CliRun json = RunCli(TypeArguments({"--json", "--dnssec"}, row.domain, {row.type}));
+        EXPECT_EQ(json.exitStatus, row.exitStatus);
+        const Json doc = ParseDocument(json.out);
+        if (doc.is_null()) continue;
+        std::map<std::string, std::vector<std::string>> sections;
+        for (const Json& record : doc["records"]) {
+            sections[record["section"]].push_back(record["name"].get<std::string>() + " " + record["ttl"].dump() + " " +
+                                                  record["class"].get<std::string>() + " " +
+                                                  record["type"].get<std::string>() + " " +
+                                                  record["data"].get<std::string>());
+        }
+        EXPECT_EQ(sections["answer"], answer);
+        EXPECT_EQ(sections["authority"], authority);
+
+        const CliRun text = RunCli(TypeArguments({"--dnssec"}, row.domain, {row.type}));
+        EXPECT_EQ(text.exitStatus, row.exitStatus);
+        std::string shown;
+        for (const std::string& line : answer.empty() ? authority : answer) {
+            shown += (answer.empty() ? "    " : "  ") + line + "\n";
+        }
+        if (answer.empty()) shown = "  Authority:\n" + shown;
+        const std::string out = MaskAllMilliseconds(text.out);
+        EXPECT_EQ(out.substr(0, out.rfind("Status: ")), std::string(row.type) + ": " +
+                                                            (row.exitStatus == 0 ? "NOERROR" : "NXDOMAIN") +
+                                                            " in <ms> ms\n" + shown);
+    }
+}
+
+// What the server answered to --nsid and --subnet: a line of the text after
+// the Status line, as dig shows it, and the document's nsid and
+// client_subnet; each query's header flags and the options in force in the
+// document.
+TEST(QuerkaCliOptions, WhatTheServerAnsweredAndTheOptionsInForce) {
+    // dig's line, without its "; ".
+    const std::string nsidLine = DigReference("nsid.txt").substr(2);
+    const std::string status = "Status: Results From 127.53.0.1 in <ms> ms\n";
+    const CliRun text = RunCli({"+nsid", "querka.test", "127.53.0.1"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(MaskExpires(text.out), status + nsidLine + kZoneOutput.substr(status.size()));
+    const CliRun typed = RunCli({"--nsid", "-t", "A", "signed.test", "127.53.0.1"});
+    EXPECT_EQ(MaskAllMilliseconds(typed.out),
+              "A: NOERROR in <ms> ms\n  signed.test. 3600 IN A 192.0.2.90\n" + status + nsidLine);
+
+    const Json nsid = {{"hex", "6e73312e717565726b612e74657374"}, {"text", "ns1.querka.test"}};
+    const Json defaults = {{"recurse", true},   {"cd", false},     {"class", "IN"},   {"edns", true},
+                           {"cookie", true},    {"bufsize", 1232}, {"dnssec", false}, {"nsid", false},
+                           {"subnet", nullptr}, {"port", 53},      {"timeout", 20}};
+    const auto with = [](Json values, const Json& more) {
+        values.update(more);
+        return values;
+    };
+    const auto flagged = [](const char* type, const Json& flags) {
+        Json query = Answered(type, true);
+        query["flags"] = flags;
+        return query;
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        Json expected;
+    } rows[] = {
+        {{"--json", "querka.test", "127.53.0.1"},
+         {{"nsid", nullptr},
+          {"client_subnet", nullptr},
+          {"options", defaults},
+          {"queries",
+           {flagged("A", {"qr", "aa", "rd"}), flagged("MX", {"qr", "aa", "rd"}),
+            flagged("AAAA", {"qr", "aa", "rd"})}}}},
+        {{"--json", "+nsid", "+norec", "--cd", "+dnssec", "+nocookie", "+bufsize=4096", "+time=5", "-t", "A",
+          "signed.test", "127.53.0.1"},
+         {{"nsid", nsid},
+          {"options", with(defaults, {{"recurse", false},
+                                      {"cd", true},
+                                      {"cookie", false},
+                                      {"bufsize", 4096},
+                                      {"dnssec", true},
+                                      {"nsid", true},
+                                      {"timeout", 5}})},
+          // NSD does not copy CD into its reply (dig shows "qr aa" too).
+          {"queries", {flagged("A", {"qr", "aa"})}}}},
+        {{"--json", "--no-edns", "-c", "CH", "--subnet", "192.0.2.77/24", "-t", "TXT", "version.bind", "127.53.0.1"},
+         {{"options", with(defaults, {{"edns", false}, {"class", "CH"}, {"subnet", "192.0.2.0/24"}})},
+          {"client_subnet", nullptr}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.arguments));
+        const CliRun run = RunCli(row.arguments);
+        EXPECT_EQ(run.exitStatus, 0);
+        ExpectValues(ParseDocument(run.out), row.expected);
+    }
+
+    // A Client Subnet answered, with the scope the server chose; the NSID of
+    // bytes that are not all printable.
+    const Script withOptions = [](const Bytes& q) {
+        const Bytes options =
+            Cat({U16(3), U16(5), {'n', 's', 0x01, '-', '1'}, U16(8), U16(7), {0, 1, 24, 16, 192, 0, 2}});
+        return std::vector<Datagram>{{WithAdditional(Reply(q, {}), Opt(options))}};
+    };
+    for (const bool json : {false, true}) {
+        ScriptedServer server(std::vector<Script>(3, withOptions));
+        ASSERT_TRUE(server.Ready());
+        std::vector<std::string> arguments = {"--subnet", "192.0.2.77/24", "--nsid",        "-t",
+                                              "TXT",      "querka.test",   kScriptedAddress};
+        if (!json) {
+            EXPECT_EQ(MaskAllMilliseconds(RunCli(arguments).out),
+                      "TXT: NOERROR in <ms> ms\nStatus: Results From 127.53.0.2 in <ms> ms\n"
+                      "NSID: 6e 73 01 2d 31 (\"ns.-1\")\nClient Subnet: 192.0.2.0/24/16\n");
+            continue;
+        }
+        arguments.insert(arguments.begin(), "--json");
+        ExpectValues(ParseDocument(RunCli(arguments).out),
+                     {{"nsid", {{"hex", "6e73012d31"}, {"text", "ns.-1"}}},
+                      {"client_subnet", {{"address", "192.0.2.0"}, {"source_prefix", 24}, {"scope_prefix", 16}}}});
+    }
 }
 
 // --- Several servers --------------------------------------------------------

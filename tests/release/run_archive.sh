@@ -12,7 +12,7 @@ cli="$(dirname "$QK_EXE")/querka-cli.exe"
 status=0
 usage="$(cd "$QK_TMP" && "$QK_WINE" "$cli" --help | tr -d '\r')" || status=$?
 [ "$status" -eq 0 ] || qk_die "querka-cli.exe --help ended with status $status"
-grep -q '^Usage: querka-cli \[--json\] \[--no-edns\] \[-t TYPE\]\.\.\. DOMAIN \[SERVER\]\.\.\.$' <<<"$usage" || qk_die "querka-cli.exe --help printed: $usage"
+grep -q '^Usage: querka-cli \[OUTPUT\]\.\.\. \[QUERY\]\.\.\. \[TRANSPORT\]\.\.\. DOMAIN \[SERVER\]\.\.\.$' <<<"$usage" || qk_die "querka-cli.exe --help printed: $usage"
 echo "ok   querka-cli.exe --help prints its usage"
 
 qk_start_querka

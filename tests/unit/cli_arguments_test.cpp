@@ -48,6 +48,7 @@ std::string Described(const Arguments& arguments) {
     std::string out;
     if (arguments.Help) out += "help ";
     if (arguments.Json) out += "json ";
+    if (arguments.Short) out += "short ";
     if (arguments.PlainQueries) out += "plain ";
     if (!arguments.Shape.RecursionDesired) out += "norec ";
     if (arguments.Shape.CheckingDisabled) out += "cd ";
@@ -159,6 +160,9 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"+time=0", "querka.test"}, "the time-out 0 is not 1 to 60 seconds"},
         // Any other +word is an unknown option, never a domain or a server.
         {{"+short2", "querka.test"}, "unknown option +short2"},
+        {{"querka.test", "+short", "@127.53.0.1"}, "short [querka.test] @127.53.0.1"},
+        {{"--short", "querka.test"}, "short [querka.test]"},
+        {{"+short=1", "querka.test"}, "unknown option +short=1"},
         {{"querka.test", "@127.53.0.1", "+foo"}, "unknown option +foo"},
         {{"+dnssec=1", "querka.test"}, "unknown option +dnssec=1"},
         {{"--", "+foo"}, "[+foo]"},
@@ -205,31 +209,42 @@ TEST(CliArguments, WordsReadInOrder) {
 // lines indented to that column, and the limits as they are.
 TEST(CliArguments, UsageListsTheOptions) {
     const std::string usage = UsageText();
-    EXPECT_TRUE(usage.starts_with("Usage: querka-cli [--json] [--no-edns] [-t TYPE]... DOMAIN [SERVER]...\n"));
+    EXPECT_TRUE(usage.starts_with("Usage: querka-cli [OUTPUT]... [QUERY]... [TRANSPORT]... DOMAIN [SERVER]...\n"));
     EXPECT_NE(usage.find("that is an IPv4 or IPv6 address is asked for its host names (PTR). Up to 16\n"
                          "SERVERs are asked at once, each printed in turn, and their answers compared.\n"
+                         "Options of the output (OUTPUT):\n"
                          "  -t, --type TYPE  ask for records of TYPE instead (a name such as TXT, CAA,\n"
                          "              HTTPS or ANY, in any case, or TYPEnnn), and print each record\n"
                          "              as a zone file writes it; up to 16 times, one query each\n"
                          "  --json      write one JSON document instead of the text, whatever the\n"
                          "              outcome (the exit status stays the same)\n"
-                         "  --no-edns, +noedns  send plain queries, without EDNS (no OPT record, no\n"
-                         "              cookie, no AD bit), for a server that takes no others\n"),
+                         "  --short, +short  print only the data of each answer record, one a line, as\n"
+                         "              -t writes it (the JSON document stays whole)\n"
+                         "Options of the queries (QUERY):\n"),
               std::string::npos)
         << usage;
-    // An option and its dig form, with a value of two lines.
-    EXPECT_NE(usage.find("  --subnet, +subnet ADDRESS/LENGTH  ask as a client of this subnet (Client\n"
-                         "              Subnet), the address cut to LENGTH bits\n"),
+    // An option and its dig form with a value: the value after the long
+    // name, glued to the + form; names too long for the help's first line
+    // on a line of their own.
+    EXPECT_NE(usage.find("  --subnet ADDRESS/LENGTH, +subnet=ADDRESS/LENGTH\n"
+                         "              ask as a client of this subnet (Client Subnet), the\n"
+                         "              address cut to LENGTH bits\n"),
               std::string::npos)
         << usage;
-    EXPECT_NE(usage.find("  -f, --file FILE  look up each line of FILE (- for standard input), many at\n"
+    EXPECT_NE(usage.find("  +bufsize=N  the UDP payload size"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("Options of the transport (TRANSPORT):\n  -p, --port PORT  ask each server on PORT"),
+              std::string::npos)
+        << usage;
+    EXPECT_NE(usage.find("  --timeout S, +time=S  the lookup's deadline"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("Options of many lookups:\n"
+                         "  -f, --file FILE  look up each line of FILE (- for standard input), many at\n"
                          "              once, each block in the file's order: a line is a DOMAIN\n"
                          "              with its own -t TYPEs, @SERVERs and options of one lookup,\n"
                          "              quoted as in a shell; its servers replace those given here\n"
                          "  --parallel N  with -f, N lookups at once (1 to 256; 32 by default)\n"
                          "  --rate Q    with -f, at most Q queries on the wire in any one second,\n"
                          "              sends again included (no limit by default)\n"
-                         "  -h, --help  show this help and exit\n"),
+                         "Other options:\n"),
               std::string::npos)
         << usage;
     EXPECT_NE(usage.find("  -h, --help  show this help and exit\n"
@@ -237,7 +252,8 @@ TEST(CliArguments, UsageListsTheOptions) {
                          "Exit status:\n"),
               std::string::npos)
         << usage;
-    EXPECT_NE(usage.find("more than 16 types or\n     more than 16 servers\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("more than 16 types or more than 16 servers;\n     nothing is sent\n"), std::string::npos)
+        << usage;
     // Every line fits a terminal of 80 columns.
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

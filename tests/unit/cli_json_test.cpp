@@ -130,6 +130,10 @@ TEST_F(CliJsonLookup, LookupDocument) {
     queries[1].Tcp = true;
     queries[1].Authenticated = true;
     queries[2].ReplyEdns = true;  // of no reply: not said
+    // The header flags of each reply, by name in the order of their bits.
+    queries[0].Reply = {0, 1, 0x81, 0xA0, 0, 0, 0, 0, 0, 0, 0, 0};
+    queries[1].Reply = {0, 2, 0x86, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};
+    queries[2].Reply = {0, 3, 0x81, 0x80};  // of no reply: none
 
     JsonLookup lookup;
     lookup.Domain = "querka.test";
@@ -139,6 +143,21 @@ TEST_F(CliJsonLookup, LookupDocument) {
     lookup.ResponseCode = 0;
     lookup.ElapsedMilliseconds = 20001;
     lookup.Queries = queries;
+    LookupOptions options;
+    options.Shape.RecursionDesired = false;
+    options.Shape.Class = kClassCH;
+    options.Edns.Nsid = true;
+    const std::uint8_t address[4] = {192, 0, 2, 77};
+    ASSERT_TRUE(MakeClientSubnet(kSubnetFamilyIPv4, address, 24, options.Edns.Subnet));
+    options.Port = 5353;
+    lookup.Asked = &options;
+    EdnsReading nsid;
+    nsid.Nsid = true;
+    nsid.NsidSize = 4;
+    nsid.NsidBytes = {'n', 's', 0x00, '1'};
+    lookup.Answers.Nsid = nsid;
+    lookup.Answers.Subnet = options.Edns.Subnet;
+    lookup.Answers.Subnet.ScopePrefix = 16;
     const std::vector<TextPanel::Message> messages = {{"Lookup Failed", "tab\there \"quoted\""}};
 
     JsonWriter json;
@@ -149,15 +168,20 @@ TEST_F(CliJsonLookup, LookupDocument) {
               R"("ns_admin":"hostmaster.querka.test","reverse_name":null,"ip_addresses":["192.0.2.10"],)"
               R"("host_names":[],"mx_servers":[{"name":"mail.querka.test","preference":10}],)"
               R"("alias_names":["www.querka.test"],)"
-              R"("name_servers":[{"name":"ns1.querka.test","addresses":["127.53.0.11"]}],"elapsed_ms":20001,)"
+              R"("name_servers":[{"name":"ns1.querka.test","addresses":["127.53.0.11"]}],)"
+              R"("nsid":{"hex":"6e730031","text":"ns.1"},)"
+              R"("client_subnet":{"address":"192.0.2.0","source_prefix":24,"scope_prefix":16},)"
+              R"("options":{"recurse":false,"cd":false,"class":"CH","edns":true,"cookie":true,"bufsize":1232,)"
+              R"("dnssec":false,"nsid":true,"subnet":"192.0.2.0/24","port":5353,"timeout":20},"elapsed_ms":20001,)"
               R"("queries":[)"
-              R"({"type":"A","outcome":"reply","rcode":"NOERROR","ms":3,"sends":1,"tcp":false,"edns":true,"ad":false},)"
+              R"({"type":"A","outcome":"reply","rcode":"NOERROR","ms":3,"sends":1,"tcp":false,"edns":true,"ad":false,)"
+              R"("flags":["qr","rd","ra","ad"]},)"
               R"({"type":"MX","outcome":"error","rcode":"SERVFAIL","ms":1014,"sends":2,"tcp":true,"edns":false,)"
-              R"("ad":true},)"
+              R"("ad":true,"flags":["qr","aa","tc","cd"]},)"
               R"({"type":"AAAA","outcome":"no-reply","rcode":null,"ms":null,"sends":5,"tcp":false,"edns":false,)"
-              R"("ad":false},)"
+              R"("ad":false,"flags":[]},)"
               R"({"type":"PTR","outcome":"not-sent","rcode":null,"ms":null,"sends":0,"tcp":false,"edns":false,)"
-              R"("ad":false}],)"
+              R"("ad":false,"flags":[]}],)"
               R"("records":[)"
               R"({"query":"A","section":"answer","name":"querka.test.","type":"A","class":"IN","ttl":3600,)"
               R"("data":"192.0.2.10"},)"
@@ -183,7 +207,10 @@ TEST_F(CliJsonLookup, ReverseLookupWithoutReply) {
     EXPECT_EQ(json.Text(), R"({"domain":"192.0.2.10","server":null,"status":"","outcome":"no-reply","rcode":null,)"
                            R"("expires":null,"ttl":300,"ns_admin":null,"reverse_name":"10.2.0.192.in-addr.arpa",)"
                            R"("ip_addresses":[],"host_names":["host.querka.test"],"mx_servers":[],"alias_names":[],)"
-                           R"("name_servers":[],"elapsed_ms":null,"queries":[],"records":[],"messages":[]})");
+                           R"("name_servers":[],"nsid":null,"client_subnet":null,)"
+                           R"("options":{"recurse":true,"cd":false,"class":"IN","edns":true,"cookie":true,)"
+                           R"("bufsize":1232,"dnssec":false,"nsid":false,"subnet":null,"port":53,"timeout":20},)"
+                           R"("elapsed_ms":null,"queries":[],"records":[],"messages":[]})");
 }
 
 }  // namespace
