@@ -318,7 +318,8 @@ constexpr OptionRow kOptions[] = {
      "look up each line of FILE (- for standard input), many at\n"
      "once, each block in the file's order: a line is a DOMAIN\n"
      "with its own -t TYPEs, @SERVERs and options of one lookup,\n"
-     "quoted as in a shell; its servers replace those given here",
+     "quoted as in a shell; its servers replace those given here;\n"
+     "with --short, each line of data is DOMAIN, a blank, the data",
      0,
      TakeFile,
      OptionGroup::Many},
