@@ -16,6 +16,10 @@ namespace {
 struct Reading {
     Arguments Read;
     bool OptionsEnd = false;  // "--" was met
+    // The DOMAIN that -q or -x gave, and which of them: it is the domain
+    // whatever operand comes before it.
+    std::optional<std::string> Named;
+    std::string_view NamedBy;
 };
 
 // What an option does with its value (empty for an option without one): the
@@ -174,11 +178,15 @@ std::string TakeSubnet(Reading& reading, std::string_view text) {
     return {};
 }
 
-std::string TakeDomain(Reading& reading, std::string_view name) {
-    if (reading.Read.Domain) return "a second DOMAIN " + std::string(name);
-    reading.Read.Domain = std::string(name);
+std::string TakeNamed(Reading& reading, std::string_view name, std::string_view option) {
+    if (reading.Named) return "a second DOMAIN " + std::string(name);
+    reading.Named = std::string(name);
+    reading.NamedBy = option;
     return {};
 }
+
+// -q NAME: the DOMAIN, whatever it begins with.
+std::string TakeDomain(Reading& reading, std::string_view name) { return TakeNamed(reading, name, "-q"); }
 
 // -x ADDRESS: the address as the DOMAIN, which asks for its host names.
 std::string TakeReverse(Reading& reading, std::string_view text) {
@@ -186,7 +194,7 @@ std::string TakeReverse(Reading& reading, std::string_view text) {
     if (!net::ParseAddress(text, &address) || text.find('%') != std::string_view::npos) {
         return "-x needs an IPv4 or IPv6 address, not " + std::string(text);
     }
-    return TakeDomain(reading, text);
+    return TakeNamed(reading, text, "-x");
 }
 
 std::string TakeHelp(Reading& reading, std::string_view /*value*/) {
@@ -310,7 +318,8 @@ constexpr OptionRow kOptions[] = {
      "look up each line of FILE (- for standard input), many at\n"
      "once, each block in the file's order: a line is a DOMAIN\n"
      "with its own -t TYPEs, @SERVERs and options of one lookup,\n"
-     "quoted as in a shell; its servers replace those given here",
+     "quoted as in a shell; its servers replace those given here;\n"
+     "with --short, each line of data is DOMAIN, a blank, the data",
      0,
      TakeFile,
      OptionGroup::Many},
@@ -361,7 +370,7 @@ const OptionRow* FindOption(std::string_view word) {
 std::string TakeOperand(Reading& reading, std::string_view word) {
     // A server, also as dig's users type it: @192.0.2.53.
     const bool atServer = !reading.OptionsEnd && word.size() > 1 && word.front() == '@';
-    if (!reading.Read.Domain && !atServer && !reading.Read.File) {
+    if (!reading.Read.Domain && !reading.Named && !atServer && !reading.Read.File) {
         reading.Read.Domain = std::string(word);
         return {};
     }
@@ -452,6 +461,13 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
         if (!reason.empty()) return UsageError{std::move(reason)};
     }
     Arguments& read = reading.Read;
+    // -q and -x give the one DOMAIN of the command line; with -f each line
+    // gives its own, and no option of the command line may name one for them.
+    if (reading.Named) {
+        if (read.File) return UsageError{std::string(reading.NamedBy) + " names a DOMAIN, which the lines of -f give"};
+        if (read.Domain) return UsageError{"a second DOMAIN " + *reading.Named};
+        read.Domain = std::move(reading.Named);
+    }
     // With -f, a first operand read before it is a server too.
     if (read.File && read.Domain) {
         if (read.Servers.size() == kMaxServers)

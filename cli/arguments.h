@@ -65,7 +65,9 @@ struct UsageError {
 // other word that begins with "-" (a lone "-" aside) is an unknown option.
 // "--" ends the options: every word after it is an operand. An operand that
 // begins with "@" (and has more) is a server; the first other operand is the
-// domain, the rest are servers; with -f every operand is a server. -h ends
+// domain unless -q or -x gave one before it, and the rest are servers (a -q
+// or -x after the domain is a second DOMAIN). With -f every operand is a
+// server, and -q or -x is a usage error: the lines give the domains. -h ends
 // the reading at once; a usage error met before it stands.
 std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_view> words);
 

@@ -26,6 +26,7 @@
 #include "cli/querka_cli.h"
 #include "cli/send_pacer.h"
 #include "dns/mnemonic.h"
+#include "dns/wire.h"
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_worker.h"
 #include "lookup/result_format.h"
@@ -199,13 +200,15 @@ void AppendRecords(std::string& out, const ConsolePanel& panel, const querka::Lo
     AppendOptionAnswers(out, state);
 }
 
-// --short: the data of each query's answer records, one a line, each reply
-// in the order of the queries, as the records of -t write it.
-void AppendShort(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state) {
+// --short: the data of each query's answer records, one a line behind
+// `prefix`, each reply in the order of the queries, as the records of -t
+// write it.
+void AppendShort(std::string& out, const ConsolePanel& panel, const querka::LookupStateRecord& state,
+                 const std::string& prefix) {
     for (const querka::QueryRecord& query : querka::PlannedQueries(state)) {
         for (const auto& record : panel.Kept.Records) {
             if (record.QueryType == query.Type && record.Section == querka::RecordSection::Answer) {
-                out += record.Data + "\n";
+                out += prefix + record.Data + "\n";
             }
         }
     }
@@ -225,8 +228,9 @@ struct ServerRun : querka::ThreadStart {
     querka::LookupStateRecord* State = nullptr;
     std::unique_ptr<querka::LookupStateRecord> OwnState;  // when the run asks several servers
     querka::LookupOptions Options;
-    bool Short = false;  // --short
-    std::string Domain;  // the Domain text as the Lookup command read it
+    bool Short = false;       // --short
+    std::string ShortPrefix;  // in front of each line of --short: with -f, the line's domain and a blank
+    std::string Domain;       // the Domain text as the Lookup command read it
 
     int ExitStatus() const { return RowOf(State->Outcome).exitStatus; }
 };
@@ -262,7 +266,7 @@ void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
 // to the options follow the Status line.
 void AppendLookupText(std::string& out, const ServerRun& run) {
     if (run.Short) {
-        AppendShort(out, run.Panel, *run.State);
+        AppendShort(out, run.Panel, *run.State, run.ShortPrefix);
         return;
     }
     if (run.Options.Types.empty()) {
@@ -421,8 +425,10 @@ struct LookupSettings {
 };
 
 // The lookup that `arguments` ask, with its servers or the system's, on the
-// calling thread; with several servers, each on a thread of its own.
-LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings& settings) {
+// calling thread; with several servers, each on a thread of its own. With
+// --short, `shortPrefix` stands in front of each line of data.
+LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings& settings,
+                   const std::string& shortPrefix = {}) {
     const std::vector<std::string>& servers = arguments.Servers;
     const bool json = arguments.Json;
     std::vector<std::unique_ptr<ServerRun>> runs;
@@ -440,6 +446,7 @@ LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings
         run->Options.LookupDeadline = arguments.Deadline;
         run->Options.BeforeSend = settings.BeforeSend;
         run->Short = arguments.Short && !json;
+        run->ShortPrefix = shortPrefix;
         run->Panel.KeepRecords = json || run->Short || !arguments.Types.empty();
         if (servers.size() > 1 || settings.OwnState) {
             run->OwnState = std::make_unique<querka::LookupStateRecord>();
@@ -518,6 +525,42 @@ std::string RunOptionOf(const querka::cli::Arguments& line) {
     return {};
 }
 
+// The domain in front of a line of --short with -f: as the Lookup command
+// reads it, blanks trimmed, and a blank inside it (a name quoted on its line)
+// written as a zone file escapes it, so that the first blank of the line
+// always ends the name.
+std::string NameInFront(std::string_view domain) {
+    std::string name;
+    for (const char c : querka::TrimBlanks(domain)) {
+        if (c == ' ' || c == '\t') {
+            const auto escape = querka::DecimalEscape(static_cast<std::uint8_t>(c));
+            name.append(escape.data(), escape.size());
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+// Each line of `err` with `name` in it: after "querka-cli: " where the line
+// begins with it, else in front.
+std::string NamedLines(std::string_view err, const std::string& name) {
+    constexpr std::string_view kProgram = "querka-cli: ";
+    std::string out;
+    while (!err.empty()) {
+        const std::size_t end = std::min(err.find('\n'), err.size() - 1) + 1;
+        std::string_view line = err.substr(0, end);
+        err.remove_prefix(end);
+        if (line.starts_with(kProgram)) {
+            out += kProgram;
+            line.remove_prefix(kProgram.size());
+        }
+        out += name + ": ";
+        out += line;
+    }
+    return out;
+}
+
 // The line's lookup: its words read as a command line's, behind the options
 // of the command line that shape each lookup, so that its options add to
 // those (its types to theirs, up to 16 together) and its servers replace the
@@ -541,8 +584,13 @@ void RunFileLine(const querka::cli::Arguments& run, const LookupSettings& settin
     querka::cli::Arguments& line = std::get<querka::cli::Arguments>(parsed);
     line.Json = run.Json;
     if (line.Servers.empty()) line.Servers = run.Servers;
-    LookupWords lookup = LookUp(line, settings);
-    if (run.Json) {
+    // --short: no block, but each line of data and of standard error with
+    // the domain in front; an empty one's status says it all.
+    const bool dataAlone = line.Short && !line.Json;
+    const std::string name = dataAlone ? NameInFront(*line.Domain) : std::string();
+    LookupWords lookup = LookUp(line, settings, dataAlone ? name + " " : std::string());
+    if (dataAlone && !name.empty()) lookup.Err = NamedLines(lookup.Err, name);
+    if (run.Json || dataAlone) {
         job.Out = std::move(lookup.Out);
     } else {
         job.Out = "Domain: " + *line.Domain + "\n" + lookup.Out + "\n";

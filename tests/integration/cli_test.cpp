@@ -1940,6 +1940,59 @@ TEST(QuerkaCliFile, ALinesValueWinsOverTheCommandLines) {
     EXPECT_EQ(MaskTimes(run.out), "Domain: querka.test\n" + kZoneOutput + "\n");
 }
 
+// --short, on the command line or on a line: each line of data with its
+// domain and a blank in front, in the file's order, no Domain line; a
+// lookup without answers writes nothing there and its reason on stderr with
+// its domain named (a blank in it escaped, so that the first blank ends the
+// name). Several servers keep their Server lines and the summary.
+TEST(QuerkaCliFile, ShortPutsTheDomainInFront) {
+    const auto named = [](const std::string& name, const std::string& text) {
+        std::istringstream lines(text);
+        std::string out;
+        for (std::string line; std::getline(lines, line);) out += name + " " + line + "\n";
+        return out;
+    };
+    const std::string zone = named("querka.test", DigReference("short_zone.txt"));
+    const std::vector<std::string> lines = {
+        "querka.test",
+        "missing.querka.test",
+        "querka.test -t MX",
+        "'a b.querka.test'",
+        "querka.test @127.53.0.1 @fd00:53::9",
+        "querka.test @nosuch.invalid",
+        "a..b",
+        "rr.test -t TXT @127.53.0.1 @fd00:53::1",
+    };
+    std::string file;
+    for (const std::string& line : lines) file += line + "\n";
+    const CliRun run = RunCli({"-f", FileOf(file), "--short", "--parallel", "4", "127.53.0.1"});
+    const std::string txt = named("rr.test", RunCli({"+short", "-t", "TXT", "rr.test", "127.53.0.1"}).out);
+    ASSERT_NE(txt, "rr.test ");
+    EXPECT_EQ(run.out, zone +
+                           "querka.test 10 mail.querka.test.\n"
+                           "querka.test 20 mail2.querka.test.\n"
+                           "querka.test 20 backup.mail.querka.test.\n"
+                           "Server: 127.53.0.1\n" +
+                           zone +
+                           "\nServer: fd00:53::9\n\nAnswers not compared: fewer than two servers answered\n"
+                           "No reply from fd00:53::9\n"
+                           "Server: 127.53.0.1\n" +
+                           txt + "\nServer: fd00:53::1\n" + txt + "\nAnswers agree\n");
+    EXPECT_EQ(MaskSummary(run.err),
+              "querka-cli: missing.querka.test: the server answered NXDOMAIN\n"
+              "querka-cli: a\\032b.querka.test: the server answered NXDOMAIN\n"
+              "querka-cli: querka.test: fd00:53::9: Network Failed\n"
+              "querka.test: Connection Problem: Error performing DNS lookup\n"
+              "querka-cli: a..b: Invalid domain name\n"
+              "querka-cli: 8 lookups in <t> s: 3 answered, 3 errors, 2 no reply\n");
+    EXPECT_EQ(run.exitStatus, 3);
+
+    // --short on one line alone: the other keeps its block.
+    const CliRun mixed = RunCli({"-f", FileOf("querka.test +short\nquerka.test\n"), "127.53.0.1"});
+    EXPECT_EQ(MaskTimes(mixed.out), zone + "Domain: querka.test\n" + kZoneOutput + "\n");
+    EXPECT_EQ(mixed.exitStatus, 0) << mixed.err;
+}
+
 // While standard error is a terminal (script(1) gives the run one), the
 // progress line is written over in place and wiped before the summary; the
 // other runs here, with standard error in a file, show none.

@@ -174,12 +174,19 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"-x", "2001:db8::1", "::1"}, "[2001:db8::1] @::1"},
         {{"-x", "querka.test"}, "-x needs an IPv4 or IPv6 address, not querka.test"},
         {{"querka.test", "-q", "other.test"}, "a second DOMAIN other.test"},
+        {{"-q", "a.test", "-x", "192.0.2.1"}, "a second DOMAIN 192.0.2.1"},
+        {{"-q", "a.test", "b.test", "-t", "MX"}, "[a.test] -t MX @b.test"},
         // -f: no DOMAIN, and every operand is a server, before it or after.
         {{"-f", "names.txt"}, "no-domain -f names.txt"},
         {{"127.53.0.1", "--file", "-", "@::1", "host.test"}, "no-domain @127.53.0.1 @::1 @host.test -f -"},
         {Joined(Joined({"-f", "names.txt"}, Servers(16)), {"--", "-x"}), "more than 16 servers"},
         {Joined(Servers(17), {"-f", "names.txt"}), "more than 16 servers"},
         {{"-f"}, "-f needs a FILE"},
+        // The lines give the domains: -q and -x are no servers, before -f or after.
+        {{"-q", "querka.test", "-f", "names.txt"}, "-q names a DOMAIN, which the lines of -f give"},
+        {{"127.53.0.1", "-f", "names.txt", "-x", "192.0.2.1"}, "-x names a DOMAIN, which the lines of -f give"},
+        {{"127.53.0.1", "-q", "querka.test", "--file", "-"}, "-q names a DOMAIN, which the lines of -f give"},
+        {{"-f", "names.txt", "--", "-q", "-x"}, "no-domain @-q @-x -f names.txt"},
         {{"-f", "n", "--parallel", "1", "--rate", "1000000"}, "no-domain -f n --parallel 1 --rate 1000000"},
         {{"-f", "n", "--parallel", "256", "--rate", "1"}, "no-domain -f n --parallel 256 --rate 1"},
         {{"-f", "n", "--parallel", "0"}, "--parallel takes 1 to 256, not 0"},
@@ -240,7 +247,8 @@ TEST(CliArguments, UsageListsTheOptions) {
                          "  -f, --file FILE  look up each line of FILE (- for standard input), many at\n"
                          "              once, each block in the file's order: a line is a DOMAIN\n"
                          "              with its own -t TYPEs, @SERVERs and options of one lookup,\n"
-                         "              quoted as in a shell; its servers replace those given here\n"
+                         "              quoted as in a shell; its servers replace those given here;\n"
+                         "              with --short, each line of data is DOMAIN, a blank, the data\n"
                          "  --parallel N  with -f, N lookups at once (1 to 256; 32 by default)\n"
                          "  --rate Q    with -f, at most Q queries on the wire in any one second,\n"
                          "              sends again included (no limit by default)\n"
