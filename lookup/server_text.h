@@ -1,0 +1,65 @@
+// The server as the user writes it, in the window's NS Server field and as
+// each SERVER of querka-cli: a transport, a host and a port, and for TLS the
+// name to check the certificate against. Only the text is read here: a host
+// name is resolved later, by the lookup.
+//
+//   ADDRESS  HOST  ADDRESS:PORT  [IPv6]:PORT  HOST:PORT
+//   udp://SERVER[:PORT]  tcp://SERVER[:PORT]  tls://SERVER[:PORT][#NAME]
+//
+// A bare IPv6 address is an address, never an address and a port.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "net/address.h"
+
+namespace querka {
+
+enum class Transport : std::uint8_t {
+    Udp,  // UDP, with TCP when a reply is cut short
+    Tcp,  // every query over TCP
+    Tls,  // DNS over TLS
+};
+
+// What a server text says. The views point into the text that was read.
+struct ServerSpec {
+    querka::Transport Transport = querka::Transport::Udp;
+    // The one given, else the transport's own (53, or 853 for TLS).
+    std::uint16_t Port = 0;
+    // The address or host name, without brackets.
+    std::string_view Host;
+    // Whether Host is an address (net::ParseAddress), and which.
+    bool HostIsAddress = false;
+    net::Address Address{};
+    // For TLS, the name after "#"; empty when none was given.
+    std::string_view AuthenticationName;
+};
+
+// Why a server text was not taken.
+enum class ServerTextError : std::uint8_t {
+    None,
+    Empty,              // nothing at all, or a scheme alone
+    UnknownScheme,      // "xyz://"
+    EmptyHost,          // ":53", "[]:53", "tls://#name"
+    BadPort,            // not 1..65535 in decimal digits, or ":" with nothing behind
+    UnclosedBracket,    // "[::1"
+    NotIPv6InBrackets,  // "[192.0.2.1]:53", "[host]"
+    AfterBracket,       // "[::1]x": only ":PORT" or "#NAME" may follow "]"
+    NeedsBrackets,      // "2001:db8::1:53" that is no address: an IPv6 address with a port
+    NameWithoutTls,     // "#NAME" without tls://
+    EmptyName,          // "tls://192.0.2.1#"
+    BadCharacter,       // a blank, "/", "@", "[", "]" or "#" inside the host or name
+};
+
+// Reads `text` (without the blanks around it: TrimBlanks first) into
+// `spec`. Returns None, or the first fault found; `spec` is then unspecified.
+ServerTextError ParseServerText(std::string_view text, ServerSpec* spec);
+
+// The text of an error, for the message box and stderr.
+const char* ServerTextErrorText(ServerTextError error);
+
+// "udp", "tcp" or "tls", as JSON and the status tooltip name it.
+const char* TransportName(Transport transport);
+
+}  // namespace querka
