@@ -44,6 +44,7 @@ enum class TlsError : std::uint8_t {
     Handshake,        // the handshake failed otherwise (not TLS, closed, reset)
     TimedOut,         // the deadline passed during the handshake
     Unavailable,      // no TLS on this system, or it could not be set up
+    BadCaFile,        // the roots of CaFile could not be read (no file, no PEM certificate)
 };
 
 // What the handshake found, for the status report and JSON.
