@@ -20,6 +20,10 @@ packages=(
   nsd bind9-dnsutils iproute2 util-linux python3
   # bench/: the queries a second that the test name server can answer.
   dnsperf
+  # DNS over TLS: GnuTLS in the native build (the static querka-cli links its
+  # static libraries); BIND 9.18 serves DoT in the tests, with certificates
+  # that openssl makes; the benchmark sets kdig beside dig.
+  libgnutls28-dev bind9 openssl knot-dnsutils
   # The integration tests read querka-cli's JSON documents back with it.
   nlohmann-json3-dev
   # International names in the native build; the static querka-cli links
