@@ -122,6 +122,81 @@ NsdServer::~NsdServer() {
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
 }
 
+namespace {
+
+// Whether a TCP connection to address:port is taken.
+bool Accepts(const char* address, std::uint16_t port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    const sockaddr_in to = Ipv4(address, port);
+    const bool taken = connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    close(s);
+    return taken;
+}
+
+// BIND, stopped when the run ends (or dies).
+class DotServer {
+public:
+    DotServer() {
+        char folder[] = "/tmp/querka-dot-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        folder_ = folder;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The script ends by running BIND in its place: pid_ is BIND's.
+            execl("/bin/sh", "sh", QK_BIND_DOT_SCRIPT, folder, QK_NAMED, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && !(Accepts(kDotGood, kDotPort) && Accepts(kDotPlain, kDotPort))) {
+            if (waitpid(pid_, nullptr, WNOHANG) != 0 || Clock::now() > deadline) {
+                ADD_FAILURE() << "BIND does not listen; see " << folder_ << "/named.log";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ready_ = pid_ > 0;
+    }
+    ~DotServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    DotServer(const DotServer&) = delete;
+    DotServer& operator=(const DotServer&) = delete;
+
+    const std::string* Folder() const { return ready_ ? &folder_ : nullptr; }
+
+private:
+    int pid_ = -1;
+    std::string folder_;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+const std::string* DotServerFolder() {
+    static DotServer server;
+    const std::string* folder = server.Folder();
+    if (folder == nullptr) ADD_FAILURE() << "no DNS-over-TLS server";
+    return folder;
+}
+
+std::array<std::uint8_t, 32> KeyPin(const std::string& key) {
+    std::array<std::uint8_t, 32> pin{};
+    const std::string* folder = DotServerFolder();
+    if (folder == nullptr) return pin;
+    const std::string command =
+        "openssl pkey -in '" + *folder + "/" + key + "' -pubout -outform DER | openssl dgst -sha256 -binary";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr || fread(pin.data(), 1, pin.size(), pipe) != pin.size()) ADD_FAILURE() << "no pin of " << key;
+    if (pipe != nullptr) pclose(pipe);
+    return pin;
+}
+
 bool WaitForEnd(const LookupStateRecord& state) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (state.LookupInProgress.load(std::memory_order_acquire)) {

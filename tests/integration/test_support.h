@@ -3,6 +3,7 @@
 // support/dns_message.h.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -78,6 +79,24 @@ private:
     std::string folder_;
     bool ready_ = false;
 };
+
+// BIND as a DNS-over-TLS server (tests/data/bind_dot.sh, which lists what
+// each of its addresses serves), started at the first call for the rest of
+// the run; its folder holds the test root ca.pem and each certificate's key.
+// Null, with a failure added, when it does not start.
+inline constexpr const char* kDotGood = "127.80.0.1";
+inline constexpr const char* kDotWrongName = "127.80.0.2";
+inline constexpr const char* kDotExpired = "127.80.0.3";
+inline constexpr const char* kDotSelfSigned = "127.80.0.4";
+inline constexpr const char* kDotAddressSan = "127.80.0.5";
+inline constexpr const char* kDotTls12 = "127.80.0.6";
+inline constexpr const char* kDotPlain = "127.80.0.7";
+inline constexpr const char* kDotGood6 = "fd00:53::1";
+inline constexpr std::uint16_t kDotPort = 853;
+const std::string* DotServerFolder();
+// The SHA-256 of the SubjectPublicKeyInfo of `key` (a key file of that
+// folder, "good.key"), as openssl computes it.
+std::array<std::uint8_t, 32> KeyPin(const std::string& key);
 
 // --- Scripted responder ---------------------------------------------------
 
