@@ -197,6 +197,53 @@ std::array<std::uint8_t, 32> KeyPin(const std::string& key) {
     return pin;
 }
 
+DotResponder::DotResponder(const std::string& mode, std::uint16_t port) {
+    const std::string* folder = DotServerFolder();
+    int pipeEnds[2];
+    if (folder == nullptr || pipe(pipeEnds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        const std::string portText = std::to_string(port);
+        execlp("python3", "python3", QK_DOT_RESPONDER, folder->c_str(), kDotScriptedAddress, portText.c_str(),
+               mode.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    ready_ = pid_ > 0 && Line() == "ready";
+    if (!ready_) ADD_FAILURE() << "the scripted DNS-over-TLS server did not start";
+}
+
+DotResponder::~DotResponder() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+}
+
+std::string DotResponder::Line(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd pfd{output_, POLLIN, 0};
+        char chunk[256];
+        if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) != 1) return {};
+        const ssize_t n = read(output_, chunk, sizeof chunk);
+        if (n <= 0) return {};
+        pending_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
 bool WaitForEnd(const LookupStateRecord& state) {
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     while (state.LookupInProgress.load(std::memory_order_acquire)) {

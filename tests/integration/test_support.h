@@ -98,6 +98,28 @@ const std::string* DotServerFolder();
 // folder, "good.key"), as openssl computes it.
 std::array<std::uint8_t, 32> KeyPin(const std::string& key);
 
+// The scripted DNS-over-TLS server (dot_responder.py, which says what each
+// mode does) for one connection on 127.80.0.9:port, running once it has
+// said that it listens; stopped when the object goes.
+inline constexpr const char* kDotScriptedAddress = "127.80.0.9";
+class DotResponder {
+public:
+    DotResponder(const std::string& mode, std::uint16_t port);
+    ~DotResponder();
+    DotResponder(const DotResponder&) = delete;
+    DotResponder& operator=(const DotResponder&) = delete;
+    bool Ready() const { return ready_; }
+    // Its next line of output, without the line end; empty after `limit` or
+    // when it has ended.
+    std::string Line(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    int pid_ = -1;
+    int output_ = -1;
+    std::string pending_;
+    bool ready_ = false;
+};
+
 // --- Scripted responder ---------------------------------------------------
 
 enum class Sender {

@@ -170,6 +170,31 @@ TEST(Tls, CarriesQueriesAndRepliesOverOneSession) {
     net::Close(socket);
 }
 
+// The hello carries the name as SNI, never an address, and offers "dot".
+TEST(Tls, SendsTheNameAloneAndOffersDot) {
+    struct Row {
+        const char* name;
+        const char* hello;
+    };
+    const Row rows[] = {{"dot.test", "sni=dot.test alpn=dot"}, {"", "sni=- alpn=dot"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.hello);
+        DotResponder responder("hello", 8853);
+        ASSERT_TRUE(responder.Ready());
+        TlsSettings settings;
+        settings.AuthenticationName = row.name;
+        settings.AuthenticationAddress = AddressOf(kDotScriptedAddress);
+        settings.Insecure = true;
+        TlsReport report;
+        net::Socket socket = net::kInvalidSocket;
+        TlsSession* session = Start(kDotScriptedAddress, settings, &report, &socket, 5s, 8853);
+        EXPECT_NE(session, nullptr) << TlsErrorText(report.Error);
+        EXPECT_EQ(responder.Line(), row.hello);
+        TlsEnd(session);
+        if (socket != net::kInvalidSocket) net::Close(socket);
+    }
+}
+
 // A listener on 127.80.0.9:port that takes connections and says nothing.
 int SilentListener(std::uint16_t port) {
     int s = socket(AF_INET, SOCK_STREAM, 0);
