@@ -19,9 +19,9 @@ bool SameAsciiText(std::string_view a, std::string_view b) {
 }
 
 // The transport that `scheme` names, case aside; false for none.
-bool ReadScheme(std::string_view scheme, Transport* transport) {
-    constexpr Transport kTransports[] = {Transport::Udp, Transport::Tcp, Transport::Tls};
-    const auto* named = std::ranges::find_if(kTransports, [scheme](Transport one) {
+bool ReadScheme(std::string_view scheme, TransportKind* transport) {
+    constexpr TransportKind kTransports[] = {TransportKind::Udp, TransportKind::Tcp, TransportKind::Tls};
+    const auto* named = std::ranges::find_if(kTransports, [scheme](TransportKind one) {
         return SameAsciiText(scheme, TransportName(one));
     });
     if (named == std::end(kTransports)) return false;
@@ -90,11 +90,11 @@ ServerTextError SplitHostAndPort(std::string_view rest, ServerSpec* spec, std::s
 
 }  // namespace
 
-const char* TransportName(Transport transport) {
+const char* TransportName(TransportKind transport) {
     switch (transport) {
-    case Transport::Udp: return "udp";
-    case Transport::Tcp: return "tcp";
-    case Transport::Tls: return "tls";
+    case TransportKind::Udp: return "udp";
+    case TransportKind::Tcp: return "tcp";
+    case TransportKind::Tls: return "tls";
     }
     return "udp";
 }
@@ -105,12 +105,12 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
     std::string_view rest = text;
     const std::size_t schemeEnd = text.find(kSchemeEnd);
     if (schemeEnd != std::string_view::npos) {
-        if (!ReadScheme(text.substr(0, schemeEnd), &spec->Transport)) return ServerTextError::UnknownScheme;
+        if (!ReadScheme(text.substr(0, schemeEnd), &spec->Kind)) return ServerTextError::UnknownScheme;
         rest = text.substr(schemeEnd + kSchemeEnd.size());
     }
     const std::size_t hash = rest.find('#');
     if (hash != std::string_view::npos) {
-        if (spec->Transport != Transport::Tls) return ServerTextError::NameWithoutTls;
+        if (spec->Kind != TransportKind::Tls) return ServerTextError::NameWithoutTls;
         spec->AuthenticationName = rest.substr(hash + 1);
         if (spec->AuthenticationName.empty()) return ServerTextError::EmptyName;
         if (HasBadCharacter(spec->AuthenticationName)) return ServerTextError::BadCharacter;
@@ -121,7 +121,7 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
     bool portGiven = false;
     const ServerTextError split = SplitHostAndPort(rest, spec, &portText, &portGiven);
     if (split != ServerTextError::None) return split;
-    spec->Port = spec->Transport == Transport::Tls ? kDnsOverTlsPort : kDnsPort;
+    spec->Port = spec->Kind == TransportKind::Tls ? kDnsOverTlsPort : kDnsPort;
     if (portGiven && !ReadPort(portText, &spec->Port)) return ServerTextError::BadPort;
     return ServerTextError::None;
 }

@@ -16,7 +16,7 @@
 
 namespace querka {
 
-enum class Transport : std::uint8_t {
+enum class TransportKind : std::uint8_t {
     Udp,  // UDP, with TCP when a reply is cut short
     Tcp,  // every query over TCP
     Tls,  // DNS over TLS
@@ -24,7 +24,7 @@ enum class Transport : std::uint8_t {
 
 // What a server text says. The views point into the text that was read.
 struct ServerSpec {
-    querka::Transport Transport = querka::Transport::Udp;
+    TransportKind Kind = TransportKind::Udp;
     // The one given, else the transport's own (53, or 853 for TLS).
     std::uint16_t Port = 0;
     // The address or host name, without brackets.
@@ -60,6 +60,6 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec);
 const char* ServerTextErrorText(ServerTextError error);
 
 // "udp", "tcp" or "tls", as JSON and the status tooltip name it.
-const char* TransportName(Transport transport);
+const char* TransportName(TransportKind transport);
 
 }  // namespace querka

@@ -15,46 +15,46 @@ using Error = ServerTextError;
 TEST(ParseServerText, ReadsEachForm) {
     struct Row {
         const char* text;
-        Transport transport;
+        TransportKind transport;
         const char* host;
         bool isAddress;
         std::uint16_t port;
         const char* name;
     };
     const Row rows[] = {
-        {"192.0.2.1", Transport::Udp, "192.0.2.1", true, 53, ""},
-        {"ns1.querka.test", Transport::Udp, "ns1.querka.test", false, 53, ""},
-        {"192.0.2.1:5353", Transport::Udp, "192.0.2.1", true, 5353, ""},
-        {"ns1.querka.test:5335", Transport::Udp, "ns1.querka.test", false, 5335, ""},
+        {"192.0.2.1", TransportKind::Udp, "192.0.2.1", true, 53, ""},
+        {"ns1.querka.test", TransportKind::Udp, "ns1.querka.test", false, 53, ""},
+        {"192.0.2.1:5353", TransportKind::Udp, "192.0.2.1", true, 5353, ""},
+        {"ns1.querka.test:5335", TransportKind::Udp, "ns1.querka.test", false, 5335, ""},
         // A bare IPv6 address is an address, whatever its last group reads.
-        {"2001:db8::53", Transport::Udp, "2001:db8::53", true, 53, ""},
-        {"::1", Transport::Udp, "::1", true, 53, ""},
-        {"fe80::1%1", Transport::Udp, "fe80::1%1", true, 53, ""},
-        {"[2001:db8::1]:5353", Transport::Udp, "2001:db8::1", true, 5353, ""},
-        {"[::1]", Transport::Udp, "::1", true, 53, ""},
-        {"udp://192.0.2.1", Transport::Udp, "192.0.2.1", true, 53, ""},
-        {"UDP://192.0.2.1:1", Transport::Udp, "192.0.2.1", true, 1, ""},
-        {"tcp://192.0.2.1", Transport::Tcp, "192.0.2.1", true, 53, ""},
-        {"tcp://[::1]:65535", Transport::Tcp, "::1", true, 65535, ""},
-        {"tcp://ns1.querka.test:00053", Transport::Tcp, "ns1.querka.test", false, 53, ""},
-        {"tls://dot.test", Transport::Tls, "dot.test", false, 853, ""},
-        {"tls://127.80.0.1", Transport::Tls, "127.80.0.1", true, 853, ""},
-        {"tls://127.80.0.1#dot.test", Transport::Tls, "127.80.0.1", true, 853, "dot.test"},
-        {"tls://127.80.0.1:8853#dot.test", Transport::Tls, "127.80.0.1", true, 8853, "dot.test"},
-        {"tls://[::1]:8853#dot.test", Transport::Tls, "::1", true, 8853, "dot.test"},
-        {"tls://[::1]#dot.test", Transport::Tls, "::1", true, 853, "dot.test"},
-        {"tls://2001:db8::1#dot.test", Transport::Tls, "2001:db8::1", true, 853, "dot.test"},
-        {"tls://dot.test:853#other.test", Transport::Tls, "dot.test", false, 853, "other.test"},
-        {"Tls://dot.test", Transport::Tls, "dot.test", false, 853, ""},
+        {"2001:db8::53", TransportKind::Udp, "2001:db8::53", true, 53, ""},
+        {"::1", TransportKind::Udp, "::1", true, 53, ""},
+        {"fe80::1%1", TransportKind::Udp, "fe80::1%1", true, 53, ""},
+        {"[2001:db8::1]:5353", TransportKind::Udp, "2001:db8::1", true, 5353, ""},
+        {"[::1]", TransportKind::Udp, "::1", true, 53, ""},
+        {"udp://192.0.2.1", TransportKind::Udp, "192.0.2.1", true, 53, ""},
+        {"UDP://192.0.2.1:1", TransportKind::Udp, "192.0.2.1", true, 1, ""},
+        {"tcp://192.0.2.1", TransportKind::Tcp, "192.0.2.1", true, 53, ""},
+        {"tcp://[::1]:65535", TransportKind::Tcp, "::1", true, 65535, ""},
+        {"tcp://ns1.querka.test:00053", TransportKind::Tcp, "ns1.querka.test", false, 53, ""},
+        {"tls://dot.test", TransportKind::Tls, "dot.test", false, 853, ""},
+        {"tls://127.80.0.1", TransportKind::Tls, "127.80.0.1", true, 853, ""},
+        {"tls://127.80.0.1#dot.test", TransportKind::Tls, "127.80.0.1", true, 853, "dot.test"},
+        {"tls://127.80.0.1:8853#dot.test", TransportKind::Tls, "127.80.0.1", true, 8853, "dot.test"},
+        {"tls://[::1]:8853#dot.test", TransportKind::Tls, "::1", true, 8853, "dot.test"},
+        {"tls://[::1]#dot.test", TransportKind::Tls, "::1", true, 853, "dot.test"},
+        {"tls://2001:db8::1#dot.test", TransportKind::Tls, "2001:db8::1", true, 853, "dot.test"},
+        {"tls://dot.test:853#other.test", TransportKind::Tls, "dot.test", false, 853, "other.test"},
+        {"Tls://dot.test", TransportKind::Tls, "dot.test", false, 853, ""},
         // Another numeric IPv4 form is no address here; the lookup refuses
         // to resolve it as a name.
-        {"10.1", Transport::Udp, "10.1", false, 53, ""},
+        {"10.1", TransportKind::Udp, "10.1", false, 53, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         ServerSpec spec;
         ASSERT_EQ(ParseServerText(row.text, &spec), Error::None);
-        EXPECT_EQ(spec.Transport, row.transport);
+        EXPECT_EQ(spec.Kind, row.transport);
         EXPECT_EQ(spec.Host, row.host);
         EXPECT_EQ(spec.HostIsAddress, row.isAddress);
         EXPECT_EQ(spec.Address.Family != net::AddressFamily::None, row.isAddress);
