@@ -56,24 +56,36 @@ ServerTextError SplitHostAndPort(std::string_view rest, ServerSpec* spec, std::s
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
         if (close == std::string_view::npos) return ServerTextError::UnclosedBracket;
+        const std::string_view after = rest.substr(close + 1);
+        if (after.empty()) {
+            // No port: a host as typed, which no resolver is asked about.
+            spec->Host = rest;
+            return ServerTextError::None;
+        }
+        if (after.front() != ':') return ServerTextError::AfterBracket;
         spec->Host = rest.substr(1, close - 1);
         if (spec->Host.empty()) return ServerTextError::EmptyHost;
         if (!net::ParseAddress(spec->Host, &spec->Address) || spec->Address.Family != net::AddressFamily::IPv6) {
             return ServerTextError::NotIPv6InBrackets;
         }
         spec->HostIsAddress = true;
-        const std::string_view after = rest.substr(close + 1);
-        if (after.empty()) return ServerTextError::None;
-        if (after.front() != ':') return ServerTextError::AfterBracket;
         *portGiven = true;
         *portText = after.substr(1);
         return ServerTextError::None;
     }
     const std::size_t colons = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ':'));
     if (colons >= 2) {
-        if (!net::ParseAddress(rest, &spec->Address)) return ServerTextError::NeedsBrackets;
         spec->Host = rest;
-        spec->HostIsAddress = true;
+        spec->HostIsAddress = net::ParseAddress(rest, &spec->Address);
+        // An address, a colon and digits: a port that wanted brackets.
+        const std::size_t last = rest.rfind(':');
+        net::Address before;
+        std::uint16_t port = 0;
+        if (!spec->HostIsAddress && net::ParseAddress(rest.substr(0, last), &before) &&
+            ReadPort(rest.substr(last + 1), &port)) {
+            return ServerTextError::NeedsBrackets;
+        }
+        if (HasBadCharacter(rest)) return ServerTextError::BadCharacter;
         return ServerTextError::None;
     }
     const std::size_t colon = rest.find(':');
@@ -107,6 +119,7 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
     if (schemeEnd != std::string_view::npos) {
         if (!ReadScheme(text.substr(0, schemeEnd), &spec->Kind)) return ServerTextError::UnknownScheme;
         rest = text.substr(schemeEnd + kSchemeEnd.size());
+        spec->SchemeOrPortGiven = true;
     }
     const std::size_t hash = rest.find('#');
     if (hash != std::string_view::npos) {
@@ -123,6 +136,8 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
     if (split != ServerTextError::None) return split;
     spec->Port = spec->Kind == TransportKind::Tls ? kDnsOverTlsPort : kDnsPort;
     if (portGiven && !ReadPort(portText, &spec->Port)) return ServerTextError::BadPort;
+    spec->PortGiven = portGiven;
+    spec->SchemeOrPortGiven = spec->SchemeOrPortGiven || portGiven;
     return ServerTextError::None;
 }
 
@@ -135,7 +150,7 @@ const char* ServerTextErrorText(ServerTextError error) {
     case ServerTextError::BadPort: return "The server's port must be a number from 1 to 65535";
     case ServerTextError::UnclosedBracket: return "The server's [ has no closing ]";
     case ServerTextError::NotIPv6InBrackets: return "Only an IPv6 address goes between [ and ]";
-    case ServerTextError::AfterBracket: return "Only :PORT or #NAME may follow the server's ]";
+    case ServerTextError::AfterBracket: return "Only :PORT may follow the server's ]";
     case ServerTextError::NeedsBrackets: return "An IPv6 address with a port goes in brackets: [ADDRESS]:PORT";
     case ServerTextError::NameWithoutTls: return "A #NAME to check is only for tls:// servers";
     case ServerTextError::EmptyName: return "The name after # is empty";

@@ -6,7 +6,10 @@
 //   ADDRESS  HOST  ADDRESS:PORT  [IPv6]:PORT  HOST:PORT
 //   udp://SERVER[:PORT]  tcp://SERVER[:PORT]  tls://SERVER[:PORT][#NAME]
 //
-// A bare IPv6 address is an address, never an address and a port.
+// A bare IPv6 address is an address, never an address and a port: anything
+// with two colons or more is an IPv6 address, and one that does not parse
+// is a host that the lookup refuses to resolve. Brackets are for a port
+// alone: "[::1]" is such a host too.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +30,7 @@ struct ServerSpec {
     TransportKind Kind = TransportKind::Udp;
     // The one given, else the transport's own (53, or 853 for TLS).
     std::uint16_t Port = 0;
+    bool PortGiven = false;
     // The address or host name, without brackets.
     std::string_view Host;
     // Whether Host is an address (net::ParseAddress), and which.
@@ -34,6 +38,9 @@ struct ServerSpec {
     net::Address Address{};
     // For TLS, the name after "#"; empty when none was given.
     std::string_view AuthenticationName;
+    // Whether the text gave a transport ("udp://" too) or a port: the
+    // lookup then names the server by the text as written.
+    bool SchemeOrPortGiven = false;
 };
 
 // Why a server text was not taken.

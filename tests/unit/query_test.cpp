@@ -222,6 +222,7 @@ TEST(BuildQuery, TheUsersOptionsOnTheWire) {
         const Bytes header = Cat({U16(0x1D00), U16(row.flags), U16(1), U16(0), U16(0), U16(row.opt.empty() ? 0 : 1)});
         EXPECT_EQ(q.Sent(), Cat({header, kExampleCom, U16(rr::TXT), U16(row.qclass), row.opt}));
     }
+}
 
 // Padded for TLS (RFC 7830, RFC 8467): the query as it is without padding,
 // its OPT record grown by a Padding option of zeros, the last option, that

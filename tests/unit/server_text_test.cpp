@@ -31,7 +31,14 @@ TEST(ParseServerText, ReadsEachForm) {
         {"::1", TransportKind::Udp, "::1", true, 53, ""},
         {"fe80::1%1", TransportKind::Udp, "fe80::1%1", true, 53, ""},
         {"[2001:db8::1]:5353", TransportKind::Udp, "2001:db8::1", true, 5353, ""},
-        {"[::1]", TransportKind::Udp, "::1", true, 53, ""},
+        // Brackets are for a port: without one, a host the lookup refuses.
+        {"[::1]", TransportKind::Udp, "[::1]", false, 53, ""},
+        {"tls://[::1]#dot.test", TransportKind::Tls, "[::1]", false, 853, "dot.test"},
+        // Two colons or more make an IPv6 address, or a host never resolved.
+        {"2001:db8::1:53", TransportKind::Udp, "2001:db8::1:53", true, 53, ""},
+        {"fe80::1%nosuch0", TransportKind::Udp, "fe80::1%nosuch0", false, 53, ""},
+        {"dot.test:53:53", TransportKind::Udp, "dot.test:53:53", false, 53, ""},
+        {"[]", TransportKind::Udp, "[]", false, 53, ""},
         {"udp://192.0.2.1", TransportKind::Udp, "192.0.2.1", true, 53, ""},
         {"UDP://192.0.2.1:1", TransportKind::Udp, "192.0.2.1", true, 1, ""},
         {"tcp://192.0.2.1", TransportKind::Tcp, "192.0.2.1", true, 53, ""},
@@ -42,7 +49,6 @@ TEST(ParseServerText, ReadsEachForm) {
         {"tls://127.80.0.1#dot.test", TransportKind::Tls, "127.80.0.1", true, 853, "dot.test"},
         {"tls://127.80.0.1:8853#dot.test", TransportKind::Tls, "127.80.0.1", true, 8853, "dot.test"},
         {"tls://[::1]:8853#dot.test", TransportKind::Tls, "::1", true, 8853, "dot.test"},
-        {"tls://[::1]#dot.test", TransportKind::Tls, "::1", true, 853, "dot.test"},
         {"tls://2001:db8::1#dot.test", TransportKind::Tls, "2001:db8::1", true, 853, "dot.test"},
         {"tls://dot.test:853#other.test", TransportKind::Tls, "dot.test", false, 853, "other.test"},
         {"Tls://dot.test", TransportKind::Tls, "dot.test", false, 853, ""},
@@ -60,6 +66,10 @@ TEST(ParseServerText, ReadsEachForm) {
         EXPECT_EQ(spec.Address.Family != net::AddressFamily::None, row.isAddress);
         EXPECT_EQ(spec.Port, row.port);
         EXPECT_EQ(spec.AuthenticationName, row.name);
+        // None of the rows gives the transport's own port.
+        const bool given = std::string(row.text).find("://") != std::string::npos ||
+                           row.port != (row.transport == TransportKind::Tls ? 853 : 53);
+        EXPECT_EQ(spec.SchemeOrPortGiven, given);
     }
 }
 
@@ -88,11 +98,11 @@ TEST(ParseServerText, RefusesMalformedTextWithItsReason) {
         {"tls://[::1]:0#dot.test", Error::BadPort},
         {"[::1", Error::UnclosedBracket},
         {"[192.0.2.1]:53", Error::NotIPv6InBrackets},
-        {"[dot.test]", Error::NotIPv6InBrackets},
+        {"[dot.test]:53", Error::NotIPv6InBrackets},
         {"[::1]53", Error::AfterBracket},
         {"[::1]]", Error::AfterBracket},
-        {"2001:db8::zz:53", Error::NeedsBrackets},
-        {"dot.test:53:53", Error::NeedsBrackets},
+        {"fe80::1%1:53", Error::NeedsBrackets},
+        {"::1/128", Error::BadCharacter},
         {"192.0.2.1#dot.test", Error::NameWithoutTls},
         {"tcp://192.0.2.1#dot.test", Error::NameWithoutTls},
         {"udp://[::1]:53#dot.test", Error::NameWithoutTls},
