@@ -37,22 +37,27 @@ namespace {
 constexpr const char* kPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2";
 constexpr char kAlpnDot[] = "dot";  // RFC 7858 3.2
 
+// A pull or push that moved nothing. A wait that reached the step's deadline
+// is EAGAIN to GnuTLS, which keeps the session sound for the next step (any
+// other error spoils it for good); the step then ends as TimedOut.
+ssize_t Unmoved(TlsSession* tls, net::Outcome outcome) {
+    tls->TimedOut = outcome == net::Outcome::TimedOut;
+    gnutls_transport_set_errno(tls->Session, tls->TimedOut ? EAGAIN : ECONNRESET);
+    return -1;
+}
+
 ssize_t Pull(gnutls_transport_ptr_t pointer, void* buffer, std::size_t capacity) {
     auto* tls = static_cast<TlsSession*>(pointer);
     const net::Transfer got = net::Recv(tls->Socket, buffer, capacity, tls->Deadline);
     if (got.Outcome == net::Outcome::Ok) return static_cast<ssize_t>(got.Bytes);
-    tls->TimedOut = got.Outcome == net::Outcome::TimedOut;
-    gnutls_transport_set_errno(tls->Session, tls->TimedOut ? ETIMEDOUT : ECONNRESET);
-    return -1;
+    return Unmoved(tls, got.Outcome);
 }
 
 ssize_t Push(gnutls_transport_ptr_t pointer, const void* data, std::size_t length) {
     auto* tls = static_cast<TlsSession*>(pointer);
     const net::Outcome sent = net::SendAll(tls->Socket, data, length, tls->Deadline);
     if (sent == net::Outcome::Ok) return static_cast<ssize_t>(length);
-    tls->TimedOut = sent == net::Outcome::TimedOut;
-    gnutls_transport_set_errno(tls->Session, tls->TimedOut ? ETIMEDOUT : ECONNRESET);
-    return -1;
+    return Unmoved(tls, sent);
 }
 
 // Whether anything is there to read within `milliseconds`, and never past

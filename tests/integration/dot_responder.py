@@ -5,6 +5,7 @@ It prints "ready" once it listens, then, as MODE says:
 
   hello      prints the SNI name and the ALPN protocols of the client's
              hello ("sni=NAME alpn=PROTO", "-" for none) and closes
+  silent     takes the connection and never answers the handshake
   close      closes the connection once the handshake has ended
   misframe   sends a message shorter than a header, behind its length, and
              waits for the client to go
@@ -76,6 +77,10 @@ def main():
     listener.listen(1)
     print("ready", flush=True)
     raw, _ = listener.accept()
+    if mode == "silent":
+        while raw.recv(65536):
+            pass
+        return
     try:
         conn = context.wrap_socket(raw, server_side=True)
     except (ssl.SSLError, OSError):
@@ -88,6 +93,8 @@ def main():
             pass
     elif mode == "wrong-id":
         serve_queries(conn)
+    elif mode == "close":
+        conn = conn.unwrap()  # close_notify
     conn.close()
 
 

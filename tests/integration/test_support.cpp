@@ -44,12 +44,13 @@ int BoundUdp(const char* address, std::uint16_t port) {
     return s;
 }
 
-// True once NSD at `address` answers a query for the zone's SOA.
-bool NsdAnswers(const char* address) {
+// True once the server at address:port (NSD, or BIND's plain DNS) answers a
+// query for the zone's SOA.
+bool NsdAnswers(const char* address, std::uint16_t port = 53) {
     int s = BoundUdp("127.0.0.1", 0);
     if (s < 0) return false;
     const Bytes soa = Cat({Header(0x1234, 0), Question("querka.test", rr::SOA)});
-    const sockaddr_in to = Ipv4(address, 53);
+    const sockaddr_in to = Ipv4(address, port);
     sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd pfd{s, POLLIN, 0};
     std::uint8_t reply[512];
@@ -149,7 +150,8 @@ public:
             _exit(127);
         }
         const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && !(Accepts(kDotGood, kDotPort) && Accepts(kDotPlain, kDotPort))) {
+        // It has loaded the zone once its plain DNS answers from it.
+        while (pid_ > 0 && !(Accepts(kDotGood, kDotPort) && NsdAnswers(kDotPlain, kDotPort))) {
             if (waitpid(pid_, nullptr, WNOHANG) != 0 || Clock::now() > deadline) {
                 ADD_FAILURE() << "BIND does not listen; see " << folder_ << "/named.log";
                 return;
