@@ -10,8 +10,9 @@ It prints "ready" once it listens, then, as MODE says:
   misframe   sends a message shorter than a header, behind its length, and
              waits for the client to go
   wrong-id   answers each query twice, first with another ID, then rightly,
-             and prints "records=N messages=M" when the client goes: the TLS
-             records that carried the queries, and the queries in them
+             and prints "records=N messages=M padded=P" when the client goes:
+             the TLS records that carried the queries, the queries in them,
+             and those whose length is a multiple of 128
 
 Usage: dot_responder.py FOLDER ADDRESS PORT MODE
 """
@@ -40,7 +41,7 @@ def framed(message):
 
 
 def serve_queries(conn):
-    records = messages = 0
+    records = messages = padded = 0
     stream = b""
     while True:
         # One read of an SSL socket returns the data of one record at most.
@@ -53,11 +54,12 @@ def serve_queries(conn):
             length = struct.unpack(">H", stream[:2])[0]
             query, stream = stream[2:2 + length], stream[2 + length:]
             messages += 1
+            padded += 1 if length % 128 == 0 else 0
             right = dnsmsg.reply(query, answers(query))
             wrong = struct.pack(">H", (struct.unpack(">H", right[:2])[0] + 1) & 0xFFFF) + right[2:]
             conn.sendall(framed(wrong))
             conn.sendall(framed(right))
-    print("records=%d messages=%d" % (records, messages), flush=True)
+    print("records=%d messages=%d padded=%d" % (records, messages, padded), flush=True)
 
 
 def main():

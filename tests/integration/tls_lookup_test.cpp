@@ -204,7 +204,8 @@ TEST(TlsLookup, StreamThatEndsOrMisframesEndsTheLookup) {
 
 // Each reply comes behind one of another ID with the same question: that one
 // is dropped, the stream read on, and the right one shown. The queries went
-// on one connection, pipelined, each message in a TLS record of its own.
+// on one connection, pipelined, each message in a TLS record of its own and
+// padded to a multiple of 128 bytes.
 TEST(TlsLookup, DropsAReplyOfAnotherIdAheadOfTheRightOne) {
     ASSERT_NE(DotServerFolder(), nullptr);
     DotResponder responder("wrong-id", 8853);
@@ -216,7 +217,7 @@ TEST(TlsLookup, DropsAReplyOfAnotherIdAheadOfTheRightOne) {
     EXPECT_EQ(panel.Entries(IpAddressesList), std::vector<std::string>{"192.0.2.10"});
     EXPECT_EQ(panel.Entries(MxServersList).size(), 1u);
     for (const QueryRecord& query : PlannedQueries(state)) EXPECT_EQ(query.Sends, 1);
-    EXPECT_EQ(responder.Line(), "records=3 messages=3");
+    EXPECT_EQ(responder.Line(), "records=3 messages=3 padded=3");
 }
 
 }  // namespace
