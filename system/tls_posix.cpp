@@ -232,6 +232,12 @@ bool TryAgain(long code) { return code == GNUTLS_E_AGAIN || code == GNUTLS_E_INT
 
 TlsSession* TlsStart(net::Socket socket, const TlsSettings& settings, net::Deadline deadline, TlsReport* report) {
     *report = TlsReport{};
+    // Once for the process, under GnuTLS's own lock; the static querka-cli
+    // keeps GnuTLS from starting before it is needed (gnutls_static.cpp).
+    if (gnutls_global_init() < 0) {
+        report->Error = TlsError::Unavailable;
+        return nullptr;
+    }
     auto* tls = new (std::nothrow) TlsSession;
     if (tls == nullptr) {
         report->Error = TlsError::Unavailable;

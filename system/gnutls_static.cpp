@@ -1,3 +1,13 @@
+// What the static querka-cli alone needs of GnuTLS's static library.
+//
+// GnuTLS starts itself from a constructor in every program it is linked
+// into, TLS or not, and that start (its system configuration, its random
+// generator) costs some 0.25 ms of every run of querka-cli; the lookup over
+// UDP needs none of it. Set before that constructor runs, the variable below
+// keeps it from starting itself: TlsStart starts it (gnutls_global_init)
+// when a TLS server is asked. querka-cli starts no other program, which
+// might see the variable.
+//
 // The p11-kit functions that GnuTLS's static library refers to, for the
 // static querka-cli alone: Debian ships p11-kit as a shared library only,
 // and a static program cannot take one. GnuTLS calls them only for PKCS#11
@@ -10,6 +20,9 @@
 #include <cstdlib>
 
 namespace {
+
+// Before every constructor of default priority, GnuTLS's among them.
+__attribute__((constructor(101))) void KeepGnutlsFromStartingItself() { setenv("GNUTLS_NO_IMPLICIT_INIT", "1", 0); }
 
 [[noreturn]] void Absent(const char* name) {
     std::fprintf(stderr, "querka-cli: %s: PKCS#11 is not built in\n", name);
