@@ -156,7 +156,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
             panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
             return Finish(state, panel, socket, LookupOutcome::NoReply);
         }
-        datagrams.emplace(socket, address, state.ServerPort);
+        datagrams.emplace(socket, address, state.ServerPort, state.BeforeSend);
     } else {
         // One connection for the lookup; over TLS, never a fall back to
         // plain DNS when the handshake or the checks fail.
@@ -175,7 +175,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
                 return Finish(state, panel, socket, LookupOutcome::NoReply);
             }
         }
-        stream.emplace(socket, tls, address, state.ServerPort, deadline);
+        stream.emplace(socket, tls, address, state.ServerPort, deadline, state.BeforeSend);
     }
     Transport& transport = stream ? static_cast<Transport&>(*stream) : *datagrams;
 

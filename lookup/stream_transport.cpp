@@ -23,11 +23,18 @@ const char* StreamFaultText(StreamFault fault) {
 }
 
 StreamTransport::StreamTransport(net::Socket socket, TlsSession* tls, const net::Address& server, std::uint16_t port,
-                                 net::Deadline deadline)
-    : socket_(socket), tls_(tls), server_(server), port_(port), deadline_(deadline), buffer_(2 * kLargestFrame) {}
+                                 net::Deadline deadline, SendHook beforeSend)
+    : socket_(socket),
+      tls_(tls),
+      server_(server),
+      port_(port),
+      deadline_(deadline),
+      beforeSend_(beforeSend),
+      buffer_(2 * kLargestFrame) {}
 
 void StreamTransport::Send(const QueryFrame& query) {
     if (fault_ != StreamFault::None) return;
+    CallSendHook(beforeSend_);
     const std::span<const std::uint8_t> framed = query.Framed();
     const net::Outcome sent = tls_ != nullptr ? TlsSend(tls_, framed.data(), framed.size(), deadline_)
                                               : net::SendAll(socket_, framed.data(), framed.size(), deadline_);

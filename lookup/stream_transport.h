@@ -31,9 +31,10 @@ class StreamTransport final : public Transport {
 public:
     // `socket`: a TCP socket connected to server:port, with `tls` over it or
     // null for plain TCP; both stay the caller's. Every send ends by
-    // `deadline`, the lookup's.
+    // `deadline`, the lookup's, and calls `beforeSend` first (querka-cli
+    // --rate).
     StreamTransport(net::Socket socket, TlsSession* tls, const net::Address& server, std::uint16_t port,
-                    net::Deadline deadline);
+                    net::Deadline deadline, SendHook beforeSend = {});
 
     // The query with its length bytes: as one TLS record over TLS.
     void Send(const QueryFrame& query) override;
@@ -55,6 +56,7 @@ private:
     net::Address server_;
     std::uint16_t port_;
     net::Deadline deadline_;
+    SendHook beforeSend_;
     StreamFault fault_ = StreamFault::None;
     // What has come and not been handed out: [0, held_), the message handed
     // out last at its front until the next Receive. Room for a whole
