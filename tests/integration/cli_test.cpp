@@ -2129,6 +2129,21 @@ TEST(QuerkaCliTls, AsksOverTcp) {
     for (const Json& query : doc.value("queries", Json::array())) EXPECT_EQ(query.value("sends", 0), 1);
 }
 
+// -p gives the port of a server text without one, and yields to one that
+// gives its own.
+TEST(QuerkaCliTls, PortOfTheTextBeforeTheOption) {
+    ASSERT_NE(DotServerFolder(), nullptr);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-p", "853", "tcp://127.80.0.7"}, {"-p", "9", "tcp://127.80.0.7:853"}}) {
+        SCOPED_TRACE(words.back());
+        std::vector<std::string> all = {"--json", "querka.test"};
+        all.insert(all.end(), words.begin(), words.end());
+        const CliRun run = RunCli(all);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(ParseDocument(run.out).value("port", 0), 853);
+    }
+}
+
 // A server text that does not read as one: its reason and the usage, exit 2,
 // nothing sent.
 TEST(QuerkaCliTls, RefusesAServerTextThatDoesNotRead) {
