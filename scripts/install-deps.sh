@@ -17,6 +17,9 @@ packages=(
   clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
+  # Wine's SChannel is GnuTLS, loaded at run time: only a Recommends of Wine,
+  # so named here for both of its arches.
+  libgnutls30:amd64 libgnutls30:i386
   nsd bind9-dnsutils iproute2 util-linux python3
   # bench/: the queries a second that the test name server can answer.
   dnsperf
