@@ -4,8 +4,8 @@
 # DNS-over-TLS servers (tests/data/bind_dot.sh) and scripted ones: each
 # certificate fault with its own reason and never an answer, the roots of a
 # file, the pin, a plain server and a silent one held to the deadline, the
-# SNI and ALPN offered, each query in a TLS record of its own, and no TLS on
-# Windows XP and Vista.
+# SNI and ALPN offered, each query in a TLS record of its own, a server that
+# closes after the handshake, and no TLS on Windows XP and Vista.
 #
 # Wine's SChannel is GnuTLS underneath, and it differs from Windows: it
 # negotiates no TLS 1.3 (every row says TLS 1.2, where Windows 11 would say
@@ -152,6 +152,14 @@ wait "$RESPONDER" || true
 grep -qx "records=2 messages=2" "$QK_TMP/responder.out" ||
   qk_die "the two queries' records: $(grep -v ready "$QK_TMP/responder.out")"
 echo "ok   two queries, two TLS records"
+
+# A server that closes once the handshake has ended: the stream ends, and no
+# reply is made up.
+responder close
+out="$(tls_check 127.80.0.9 853 querka.test name=dot.test "$ca" seconds=5)" && qk_die "a server that closes: exit 0"
+[ "$out" = "tls error=None version=TLS 1.2 verified=1 pin=-1" ] || qk_die "a server that closes: $out"
+wait "$RESPONDER" || true
+echo "ok   a server that closes after the handshake: no reply"
 
 # Windows XP and Vista cannot make TLS 1.2 connections: refused before the
 # hello.
