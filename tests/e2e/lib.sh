@@ -261,8 +261,9 @@ qk_expect_exit() {
 
 # Rests the mouse on control ID of the window CAPTION, as a person would (X
 # pointer motion), and checks the tooltip that shows: TEXT, or none for "".
+# With a fourth word, tip-line, only the tooltip's first line is checked.
 qk_hover() {
-  local caption="$1" id="$2" text="$3" x y
+  local caption="$1" id="$2" text="$3" check="${4:-tip}" x y
   read -r x y < <(printf 'window "%s"\ncenter %s\n' "$caption" "$id" | qk_drive | awk '$1 == "center" {print $2, $3}')
   [ -n "${y:-}" ] || qk_die "no control $id in \"$caption\""
   xdotool mousemove 0 0
@@ -270,7 +271,7 @@ qk_hover() {
   xdotool mousemove "$x" "$y"
   sleep 0.1
   xdotool mousemove "$((x + 1))" "$y"
-  printf 'window "%s"\ntip "%s"\n' "$caption" "$text" | qk_drive | grep -v '^ok   window'
+  printf 'window "%s"\n%s "%s"\n' "$caption" "$check" "$text" | qk_drive | grep -v '^ok   window'
   return "${PIPESTATUS[1]}"
 }
 

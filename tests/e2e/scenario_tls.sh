@@ -5,7 +5,9 @@
 # certificate fault with its own reason and never an answer, the roots of a
 # file, the pin, a plain server and a silent one held to the deadline, the
 # SNI and ALPN offered, each query in a TLS record of its own, a server that
-# closes after the handshake, and no TLS on Windows XP and Vista.
+# closes after the handshake, and no TLS on Windows XP and Vista; and the
+# window and querka-cli.exe of that arch over tls://, with their answers and
+# the reason when a certificate fails.
 #
 # Wine's SChannel is GnuTLS underneath, and it differs from Windows: it
 # negotiates no TLS 1.3 (every row says TLS 1.2, where Windows 11 would say
@@ -16,7 +18,11 @@
 source "$(dirname "$0")/lib.sh"
 qk_setup "$@"
 : "${QK_TLS_CHECK:=$QK_SOURCE/build/$QK_ARCH/tests/e2e/qk-tls-check.exe}"
-[ -f "$QK_TLS_CHECK" ] || qk_die "no $QK_TLS_CHECK: build the $QK_ARCH preset first"
+: "${QK_CLI:=$QK_SOURCE/build/$QK_ARCH/cli/querka-cli.exe}"
+for program in "$QK_TLS_CHECK" "$QK_CLI"; do
+  [ -f "$program" ] || qk_die "no $program: build the $QK_ARCH preset first"
+done
+qk_start_x  # before any Wine program: the session's desktop takes the display it sees first
 qk_start_bind_dot
 
 # qk-tls-check's lines, without the handshake's time; Wine's own complaints
@@ -83,6 +89,63 @@ pin and roots|error=None version=TLS 1.2 verified=1 pin=1|$good name=dot.test pi
 pin and roots, self-signed|error=UntrustedRoot version=TLS 1.2 verified=0 pin=1|$self name=dot.test pin=$self_pin $ca
 insecure, self-signed|error=None version=TLS 1.2 verified=0 pin=-1|$self name=dot.test insecure
 ROWS
+
+# The window over tls://: the answers, the status line naming the server as
+# written (BIND turns the order of the records from one reply to the next,
+# so the lists are not compared), the tooltip's first line with the version, the name checked and
+# the result; a certificate that fails: the "Connection Problem" box with the
+# reason, and the same reason in the tooltip.
+qk_start_querka
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_DOMAIN "querka.test"
+set IDC_SERVER "tls://127.80.0.1#dot.test"
+click IDC_LOOKUP
+timed IDC_STATUS "Results From tls://127.80.0.1#dot.test"
+SCRIPT
+qk_hover "Querka 1.3" IDC_STATUS "TLS 1.2 to 127.80.0.1, certificate of dot.test verified" tip-line
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_SERVER "tls://127.80.0.5"
+click IDC_LOOKUP
+timed IDC_STATUS "Results From tls://127.80.0.5"
+SCRIPT
+qk_hover "Querka 1.3" IDC_STATUS "TLS 1.2 to 127.80.0.5, certificate of 127.80.0.5 verified" tip-line
+for row in "$self#dot.test|The server's certificate does not lead to a trusted root" \
+  "$wrong#dot.test|The server's certificate is not for the name or address checked" \
+  "$expired#dot.test|The server's certificate has expired or is not yet valid"; do
+  server="${row%%|*}" reason="${row#*|}"
+  qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_SERVER "tls://$server"
+click IDC_LOOKUP
+box "Connection Problem" "$reason"
+expect IDC_MX_SERVERS ""
+expect IDC_STATUS "Network Failed"
+SCRIPT
+  qk_hover "Querka 1.3" IDC_STATUS "TLS 1.2 to ${server%%#*}: $reason" tip-line
+done
+qk_drive <<'SCRIPT'
+window "Querka 1.3"
+close
+gone
+SCRIPT
+qk_expect_exit 0
+
+# querka-cli.exe over tls://: the answers, and the server named as written;
+# a certificate that fails: its reason on stderr, exit 3, and no answer.
+out="$("$QK_WINE" "$QK_CLI" querka.test "tls://$good#dot.test" 2>"$QK_TMP/cli.err" | tr -d '\r')" ||
+  qk_die "querka-cli tls://$good#dot.test: exit $?, $(cat "$QK_TMP/cli.err")"
+grep -Eqx "Status: Results From tls://$good#dot\.test in [0-9]+ ms" <<<"$out" || qk_die "querka-cli: $out"
+grep -qx "  192.0.2.10" <<<"$out" || qk_die "querka-cli: no address in $out"
+echo "ok   querka-cli over tls://$good#dot.test"
+code=0
+out="$("$QK_WINE" "$QK_CLI" querka.test "tls://$self#dot.test" 2>"$QK_TMP/cli.err" | tr -d '\r')" || code=$?
+((code == 3)) || qk_die "querka-cli tls://$self#dot.test: exit $code, expected 3"
+grep -qx "Connection Problem: The server's certificate does not lead to a trusted root" <(tr -d '\r' <"$QK_TMP/cli.err") ||
+  qk_die "querka-cli tls://$self#dot.test: stderr $(cat "$QK_TMP/cli.err")"
+grep -q "192.0.2" <<<"$out" && qk_die "querka-cli tls://$self#dot.test showed an answer: $out"
+echo "ok   querka-cli over tls://$self#dot.test: the reason on stderr, exit 3"
 
 # A plain DNS server on 853 (it takes the hello for the length of a message
 # and waits for the rest) and one that accepts and never answers: TimedOut
