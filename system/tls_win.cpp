@@ -131,6 +131,8 @@ struct TlsSession {
     bool PeerClosed = false;
     // The roots of TlsSettings::CaFile, when given.
     HCERTSTORE Roots = nullptr;
+    // TLS 1.3 was negotiated: its messages after the handshake are taken.
+    bool Tls13 = false;
 };
 
 namespace {
@@ -500,6 +502,7 @@ bool RecordVersion(TlsSession* s, TlsReport* report) {
                           : (info.dwProtocol & SP_PROT_TLS1_2_CLIENT) != 0 ? "TLS 1.2"
                                                                            : nullptr;
     if (version == nullptr) return false;
+    s->Tls13 = (info.dwProtocol & SP_PROT_TLS1_3_CLIENT) != 0;
     std::memcpy(report->Version, version, std::strlen(version) + 1);
     return true;
 }
@@ -654,9 +657,11 @@ net::Transfer TlsRecv(TlsSession* session, std::uint8_t* buffer, std::size_t cap
         KeepExtra(s, extra != nullptr ? *extra : none);
         if (status == SEC_I_CONTEXT_EXPIRED) s->PeerClosed = true;
         if (status == SEC_I_RENEGOTIATE) {
-            // The server's messages after the handshake (TLS 1.3 session
-            // tickets, or a new handshake): SChannel takes them through the
-            // handshake's call.
+            // The server's messages after a TLS 1.3 handshake (session
+            // tickets, a key update): SChannel takes them through the
+            // handshake's call. A TLS 1.2 renegotiation could bring another
+            // certificate, unchecked: the stream ends there.
+            if (!s->Tls13) return {net::Outcome::Failed, 0};
             const TlsError again = Negotiate(s, nullptr, false, deadline);
             if (again == TlsError::TimedOut) return {net::Outcome::TimedOut, 0};
             if (again != TlsError::None) return {net::Outcome::Failed, 0};
