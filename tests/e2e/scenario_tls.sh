@@ -151,12 +151,12 @@ echo "ok   querka-cli over tls://$self#dot.test: the reason on stderr, exit 3"
 # and waits for the rest) and one that accepts and never answers: TimedOut
 # at the deadline, not before, with room for a slow machine after it.
 python3 -c '
-import socket, sys, time
+import socket, time
 s = socket.socket()
 s.bind(("127.80.0.8", 853))
-s.listen(4)
+s.listen(1)
 print("ready", flush=True)
-held = [s.accept()[0] for _ in range(2)]
+held = s.accept()[0]
 time.sleep(60)' >"$QK_TMP/silent.out" &
 QK_PIDS+=($!)
 for _ in $(seq 50); do [ -s "$QK_TMP/silent.out" ] && break; sleep 0.1; done
