@@ -132,20 +132,46 @@ gone
 SCRIPT
 qk_expect_exit 0
 
-# querka-cli.exe over tls://: the answers, and the server named as written;
-# a certificate that fails: its reason on stderr, exit 3, and no answer.
-out="$("$QK_WINE" "$QK_CLI" querka.test "tls://$good#dot.test" 2>"$QK_TMP/cli.err" | tr -d '\r')" ||
-  qk_die "querka-cli tls://$good#dot.test: exit $?, $(cat "$QK_TMP/cli.err")"
-grep -Eqx "Status: Results From tls://$good#dot\.test in [0-9]+ ms" <<<"$out" || qk_die "querka-cli: $out"
-grep -qx "  192.0.2.10" <<<"$out" || qk_die "querka-cli: no address in $out"
-echo "ok   querka-cli over tls://$good#dot.test"
-code=0
-out="$("$QK_WINE" "$QK_CLI" querka.test "tls://$self#dot.test" 2>"$QK_TMP/cli.err" | tr -d '\r')" || code=$?
-((code == 3)) || qk_die "querka-cli tls://$self#dot.test: exit $code, expected 3"
-grep -qx "Connection Problem: The server's certificate does not lead to a trusted root" <(tr -d '\r' <"$QK_TMP/cli.err") ||
-  qk_die "querka-cli tls://$self#dot.test: stderr $(cat "$QK_TMP/cli.err")"
-grep -q "192.0.2" <<<"$out" && qk_die "querka-cli tls://$self#dot.test showed an answer: $out"
-echo "ok   querka-cli over tls://$self#dot.test: the reason on stderr, exit 3"
+# querka-cli.exe over tls://, with its TLS options: the Transport line of
+# each, the answers when the check held, and when it failed exit 3 with the
+# reason on stderr and no answer.
+pin64_of() { openssl x509 -in "$1" -pubkey -noout | openssl pkey -pubin -outform der | openssl dgst -sha256 -binary | base64; }
+self_pin64="$(pin64_of "$QK_DOT/self.pem")"
+root_file="$(qk_winpath "$QK_DOT/ca.pem")" self_file="$(qk_winpath "$QK_DOT/self.pem")"
+untrusted="The server's certificate does not lead to a trusted root"
+# LABEL|EXIT|TRANSPORT LINE|SERVER AND OPTIONS
+while IFS='|' read -r label code transport arguments; do
+  [ -z "$label" ] && continue
+  status=0
+  # shellcheck disable=SC2086  # the arguments split at their blanks
+  out="$("$QK_WINE" "$QK_CLI" querka.test $arguments 2>"$QK_TMP/cli.err" | tr -d '\r')" || status=$?
+  err="$(tr -d '\r' <"$QK_TMP/cli.err")"
+  ((status == code)) || qk_die "querka-cli $label: exit $status, expected $code; $err"
+  grep -qxF "Transport: $transport" <<<"$out" || qk_die "querka-cli $label: $out"
+  if ((code == 0)); then
+    grep -qx "  192.0.2.10" <<<"$out" || qk_die "querka-cli $label: no address in $out"
+  else
+    grep -qxF "Connection Problem: ${transport#*: }" <<<"$err" || qk_die "querka-cli $label: stderr $err"
+    grep -q "192.0.2" <<<"$out" && qk_die "querka-cli $label showed an answer: $out"
+  fi
+  echo "ok   querka-cli $label"
+done <<ROWS
+by name|0|TLS 1.2 to $good, certificate of dot.test verified|tls://$good#dot.test
+by address|0|TLS 1.2 to $by_ip, certificate of $by_ip verified|tls://$by_ip
+self-signed|3|TLS 1.2 to $self: $untrusted|tls://$self#dot.test
+--tls-ca|0|TLS 1.2 to $good, certificate of dot.test verified|tls://$good#dot.test --tls-ca $root_file
+--tls-ca in place of the system's roots|3|TLS 1.2 to $good: $untrusted|tls://$good#dot.test --tls-ca $self_file
+--tls-pin alone, self-signed|0|TLS 1.2 to $self, key matches the pin|tls://$self#dot.test --tls-pin $self_pin64
+--tls-pin of another key|3|TLS 1.2 to $good: The server's key does not match the pin|tls://$good#dot.test --tls-pin $self_pin64
+--tls-insecure, self-signed|0|TLS 1.2 to $self, certificate not checked|tls://$self#dot.test --tls-insecure
+ROWS
+# JSON's tls object, the pin and the file's roots both held.
+good_pin64="$(pin64_of "$QK_DOT/good.pem")"
+tls_json="$("$QK_WINE" "$QK_CLI" --json querka.test "tls://$good#dot.test" --tls-ca "$root_file" --tls-pin "$good_pin64" |
+  tr -d '\r' | python3 -c 'import json, sys; d = json.load(sys.stdin); print(json.dumps([d["transport"], d["port"], d["tls"]], sort_keys=True))')"
+want='["tls", 853, {"authentication_name": "dot.test", "error": null, "pin_matched": true, "verified": true, "version": "TLS 1.2"}]'
+[ "$tls_json" = "$want" ] || qk_die "querka-cli --json: $tls_json"
+echo "ok   querka-cli --json: $tls_json"
 
 # A plain DNS server on 853 (it takes the hello for the length of a message
 # and waits for the rest) and one that accepts and never answers: TimedOut
