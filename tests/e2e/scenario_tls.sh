@@ -234,11 +234,12 @@ hello dot.test dot name=dot.test
 hello - dot
 
 # Each query in a TLS record of its own: the server reads two records of one
-# query each (and answers each twice, a wrong ID first).
+# query each (and answers each twice, a wrong ID first). qk-tls-check pads
+# nothing; the lookup's padding is the lookup's test.
 responder wrong-id
 tls_check 127.80.0.9 853 querka.test name=dot.test "$ca" seconds=5 >/dev/null || true
 wait "$RESPONDER" || true
-grep -qx "records=2 messages=2" "$QK_TMP/responder.out" ||
+grep -Eqx "records=2 messages=2( .*)?" "$QK_TMP/responder.out" ||
   qk_die "the two queries' records: $(grep -v ready "$QK_TMP/responder.out")"
 echo "ok   two queries, two TLS records"
 
@@ -251,8 +252,21 @@ wait "$RESPONDER" || true
 echo "ok   a server that closes after the handshake: no reply"
 
 # Windows XP and Vista cannot make TLS 1.2 connections: refused before the
-# hello.
+# hello, in the window with a Connection Problem box.
 for version in winxp vista; do
   qk_windows_version $version
   run "no TLS 1.2 on $version" "error=NoTls12 version=- verified=0 pin=-1" $good name=dot.test
 done
+# The window says so, and sends nothing.
+qk_start_querka
+qk_drive <<SCRIPT
+window "Querka 1.3"
+set IDC_DOMAIN "querka.test"
+set IDC_SERVER "tls://$good#dot.test"
+click IDC_LOOKUP
+box "Connection Problem" "This Windows cannot make TLS 1.2 connections"
+expect IDC_STATUS "Network Failed"
+close
+gone
+SCRIPT
+qk_expect_exit 0
