@@ -197,6 +197,54 @@ std::string TakeReverse(Reading& reading, std::string_view text) {
     return TakeNamed(reading, text, "-x");
 }
 
+std::string TakeTlsCa(Reading& reading, std::string_view file) {
+    if (file.empty()) return "--tls-ca needs a FILE";
+    reading.Read.Tls.CaFile = std::string(file);
+    return {};
+}
+
+// The value of one base64 character (RFC 4648 4), or -1.
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+}
+
+// The pin as RFC 7858 4.2 writes it: the base64 of the 32 bytes of a SHA-256,
+// 43 characters and one "=".
+std::string TakeTlsPin(Reading& reading, std::string_view text) {
+    std::string reason = "the pin " + std::string(text) + " is not the base64 of a SHA-256 (44 characters)";
+    constexpr std::size_t kPinTextSize = 44;
+    if (text.size() != kPinTextSize || text.back() != '=') return reason;
+    std::array<std::uint8_t, 32> pin{};
+    std::uint32_t bits = 0;
+    int held = 0;
+    std::size_t out = 0;
+    for (const char c : text.substr(0, kPinTextSize - 1)) {
+        const int value = Base64Value(c);
+        if (value < 0) return reason;
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            pin[out++] = static_cast<std::uint8_t>(bits >> held);
+        }
+    }
+    // The last character carries two bits of padding, zero.
+    if ((bits & ((1U << held) - 1)) != 0) return reason;
+    reading.Read.Tls.Pin = pin;
+    reading.Read.Tls.HasPin = true;
+    return {};
+}
+
+std::string TakeTlsInsecure(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Tls.Insecure = true;
+    return {};
+}
+
 std::string TakeHelp(Reading& reading, std::string_view /*value*/) {
     reading.Read.Help = true;
     return {};
@@ -310,6 +358,24 @@ constexpr OptionRow kOptions[] = {
      "the lookup's deadline, 1 to 60 seconds (default 20)",
      0,
      TakeTimeout,
+     OptionGroup::Transport},
+    {{"", "--tls-ca"},
+     "FILE",
+     "check tls:// servers against the PEM roots in FILE instead\nof the system's",
+     0,
+     TakeTlsCa,
+     OptionGroup::Transport},
+    {{"", "--tls-pin"},
+     "BASE64",
+     "take a tls:// server only when the SHA-256 of its public\nkey (SubjectPublicKeyInfo) is BASE64; the whole check\nwithout --tls-ca, with it both must hold",
+     0,
+     TakeTlsPin,
+     OptionGroup::Transport},
+    {{"", "--tls-insecure"},
+     "",
+     "check nothing of a tls:// server: no certificate, no name\n(said on stderr each run)",
+     0,
+     TakeTlsInsecure,
      OptionGroup::Transport},
     {{"-q", ""}, "NAME", "NAME is the DOMAIN, even when it begins with - or @", 0, TakeDomain, OptionGroup::Other},
     {{"-x", ""}, "ADDRESS", "look up the host names of ADDRESS (a reverse lookup)", 0, TakeReverse, OptionGroup::Other},
@@ -475,7 +541,11 @@ std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_v
         read.Servers.insert(read.Servers.begin(), *read.Domain);
         read.Domain.reset();
     }
-    if (!read.Help && !read.Domain && !read.File) return UsageError{"no DOMAIN given"};
+    if (read.Help) return std::move(read);
+    if (!read.Domain && !read.File) return UsageError{"no DOMAIN given"};
+    if (read.Tls.Insecure && (read.Tls.HasPin || !read.Tls.CaFile.empty())) {
+        return UsageError{"--tls-insecure checks nothing: not with --tls-ca or --tls-pin"};
+    }
     return std::move(read);
 }
 
@@ -509,12 +579,18 @@ std::string UsageText() {
     out +=
         " servers;\n"
         "     nothing is sent\n"
+        "     (also for a SERVER that does not read as one)\n"
         "  3  no reply or a network failure: the server was silent, refused or\n"
-        "     unreachable, its name was not found, or no server is known\n"
+        "     unreachable, its name was not found, or no server is known; or a\n"
+        "     tls:// server failed its check\n"
         "  4  several servers all replied without error, and their answers differ\n"
         "With several servers: 0 when all answered alike, 4 when they differ, else\n"
         "the worst of the servers' own statuses. With -f, the same of the lines: a\n"
-        "line that does not parse counts as 2; 130 after Ctrl+C.\n";
+        "line that does not parse counts as 2; 130 after Ctrl+C.\n"
+        "A SERVER may give a port (ADDRESS:PORT, [IPv6]:PORT, HOST:PORT) and a\n"
+        "transport in front: udp:// (the default), tcp:// (every query over TCP) or\n"
+        "tls:// (DNS over TLS, port 853). tls://HOST checks HOST in the server's\n"
+        "certificate, tls://ADDRESS the address, tls://ADDRESS#NAME the NAME.\n";
     return out;
 }
 

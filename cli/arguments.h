@@ -47,6 +47,8 @@ struct Arguments {
     // --parallel, --rate, --json, -h, --, -q and -x), as given: each line of
     // -f is read behind them.
     std::vector<std::string> LookupWords;
+    // How a tls:// server is checked: --tls-ca, --tls-pin, --tls-insecure.
+    TlsSettings Tls{};
 };
 
 // --parallel: its range and what it is without the option.
@@ -68,7 +70,8 @@ struct UsageError {
 // domain unless -q or -x gave one before it, and the rest are servers (a -q
 // or -x after the domain is a second DOMAIN). With -f every operand is a
 // server, and -q or -x is a usage error: the lines give the domains. -h ends
-// the reading at once; a usage error met before it stands.
+// the reading at once; a usage error met before it stands. --tls-insecure
+// with --tls-ca or --tls-pin is a usage error too.
 std::variant<Arguments, UsageError> ParseArguments(std::span<const std::string_view> words);
 
 // The usage, as -h prints it and as a usage error follows its reason: the

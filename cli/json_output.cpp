@@ -169,6 +169,33 @@ std::vector<std::string> FlagNames(std::span<const std::uint8_t> message) {
     return names;
 }
 
+// The "tls" object: null when the transport is not TLS.
+void WriteTls(JsonWriter& json, const JsonLookup& lookup) {
+    if (lookup.Tls == nullptr) {
+        json.Null();
+        return;
+    }
+    const TlsReport& tls = *lookup.Tls;
+    json.BeginObject();
+    json.Key("version");
+    json.StringOrNull(tls.Version[0] == '\0' ? std::nullopt : std::optional<std::string_view>(tls.Version));
+    json.Key("authentication_name");
+    json.String(lookup.AuthenticationName.empty() ? std::string_view(lookup.AuthenticationAddressText)
+                                                  : lookup.AuthenticationName);
+    json.Key("verified");
+    json.Bool(tls.Verified);
+    json.Key("pin_matched");
+    if (tls.PinMatched < 0) {
+        json.Null();
+    } else {
+        json.Bool(tls.PinMatched == 1);
+    }
+    json.Key("error");
+    json.StringOrNull(tls.Error == TlsError::None ? std::nullopt
+                                                  : std::optional<std::string_view>(TlsErrorText(tls.Error)));
+    json.EndObject();
+}
+
 }  // namespace
 
 void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults& found,
@@ -182,6 +209,13 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
     } else {
         json.String(AddressText(lookup.Server));
     }
+    json.Key("transport");
+    json.String(lookup.Transport);
+    json.Key("port");
+    json.NumberOrNull(lookup.Server.Family == net::AddressFamily::None ? std::nullopt
+                                                                       : std::optional<std::int64_t>(lookup.Port));
+    json.Key("tls");
+    WriteTls(json, lookup);
     json.Key("status");
     json.String(lookup.Status);
     json.Key("outcome");

@@ -14,6 +14,7 @@
 #include "dns/finding.h"
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_state.h"
+#include "system/tls.h"
 #include "lookup/text_panel.h"
 #include "net/address.h"
 
@@ -86,6 +87,12 @@ struct JsonLookup {
     std::span<const QueryRecord> Queries;             // in the order they were planned
     const LookupOptions* Asked = nullptr;             // the options in force
     OptionAnswers Answers;
+    std::string_view Transport = "udp";  // "udp", "tcp" or "tls"
+    std::uint16_t Port = kDnsPort;       // with Server
+    // Over TLS: what the handshake found, and the name or address checked.
+    const TlsReport* Tls = nullptr;
+    std::string_view AuthenticationName;
+    std::string AuthenticationAddressText;
 };
 
 // The lookup as one JSON object: the lookup, what its replies held and the

@@ -30,6 +30,7 @@
 #include "lookup/lookup_command.h"
 #include "lookup/lookup_worker.h"
 #include "lookup/result_format.h"
+#include "lookup/server_text.h"
 #include "lookup/status_text.h"
 #include "net/net.h"
 #include "system/system_dns.h"
@@ -249,6 +250,17 @@ void WriteJsonLookup(querka::cli::JsonWriter& json, const ServerRun& run) {
     querka::cli::JsonLookup lookup;
     lookup.Domain = run.Domain;
     lookup.Server = state.ServerAddress;
+    lookup.Transport = querka::TransportName(state.ServerTransport);
+    lookup.Port = state.ServerPort;
+    if (state.ServerTransport == querka::TransportKind::Tls) {
+        lookup.Tls = &state.TlsResult;
+        lookup.AuthenticationName = state.Tls.AuthenticationName;
+        if (state.Tls.AuthenticationName.empty()) {
+            char address[querka::net::kAddressTextSize];
+            querka::net::FormatAddress(state.Tls.AuthenticationAddress, address, sizeof address);
+            lookup.AuthenticationAddressText = address;
+        }
+    }
     lookup.Status = run.Panel.Status;
     lookup.Outcome = RowOf(state.Outcome).json;
     if (state.Outcome == querka::LookupOutcome::ReplyRead) lookup.ResponseCode = 0;
@@ -268,6 +280,13 @@ void AppendLookupText(std::string& out, const ServerRun& run) {
     if (run.Short) {
         AppendShort(out, run.Panel, *run.State, run.ShortPrefix);
         return;
+    }
+    // Over TCP and TLS, how the server was reached.
+    char transport[querka::kQueryReportSize];
+    if (querka::TransportLine(*run.State, transport, sizeof transport) > 0) {
+        out += "Transport: ";
+        out += transport;
+        out += '\n';
     }
     if (run.Options.Types.empty()) {
         AppendResults(out, run.Panel, *run.State);
@@ -445,6 +464,7 @@ LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings
         run->Options.Port = arguments.Port;
         run->Options.LookupDeadline = arguments.Deadline;
         run->Options.BeforeSend = settings.BeforeSend;
+        run->Options.Tls = arguments.Tls;
         run->Short = arguments.Short && !json;
         run->ShortPrefix = shortPrefix;
         run->Panel.KeepRecords = json || run->Short || !arguments.Types.empty();
@@ -652,6 +672,19 @@ int Run(int argc, char** argv, const SystemParts& system) {
     if (arguments.Help) {
         std::fputs(querka::cli::UsageText().c_str(), stdout);
         return 0;
+    }
+    // A server text that does not read as one is the user's to mend, before
+    // anything is sent. An empty one is the lookup's to report, as the
+    // window's empty field is.
+    for (const std::string& server : arguments.Servers) {
+        querka::ServerSpec spec;
+        const querka::ServerTextError error = querka::ParseServerText(querka::TrimBlanks(server), &spec);
+        if (error != querka::ServerTextError::None && error != querka::ServerTextError::Empty) {
+            return ReportUsageError("server " + server + ": " + querka::ServerTextErrorText(error));
+        }
+    }
+    if (arguments.Tls.Insecure) {
+        std::fputs("querka-cli: --tls-insecure: the certificates of tls:// servers are not checked\n", stderr);
     }
     if (arguments.File) return RunFile(arguments, system);
     if (arguments.Parallel || arguments.Rate) {

@@ -172,6 +172,19 @@ std::string NsidText(const EdnsReading& reading) {
     return out;
 }
 
+std::size_t AppendPadding(std::uint8_t* opt, std::size_t messageLength) {
+    const std::size_t padded = messageLength + kOptionHeaderSize;
+    const std::size_t zeros = (kPaddingBlockSize - padded % kPaddingBlockSize) % kPaddingBlockSize;
+    std::uint8_t* rdlength = opt + kOptRecordSize - 2;
+    const std::size_t optionsLength = static_cast<std::size_t>(rdlength[0] << 8 | rdlength[1]);
+    PutU16(rdlength, optionsLength + kOptionHeaderSize + zeros);
+    std::uint8_t* at = opt + kOptRecordSize + optionsLength;
+    at = PutU16(at, kOptionPadding);
+    at = PutU16(at, zeros);
+    std::fill_n(at, zeros, std::uint8_t{0});
+    return kOptionHeaderSize + zeros;
+}
+
 bool ReadEdns(std::span<const std::uint8_t> message, EdnsReading& reading) {
     reading = {};
     RecordWalk walk(message);

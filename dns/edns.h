@@ -17,6 +17,10 @@ namespace querka {
 inline constexpr std::uint16_t kOptionNsid = 3;          // RFC 5001
 inline constexpr std::uint16_t kOptionClientSubnet = 8;  // RFC 7871
 inline constexpr std::uint16_t kOptionCookie = 10;
+// The Padding option (RFC 7830): zeros that hide a message's length. Over
+// TLS each query is padded to a multiple of the block (RFC 8467 4.1).
+inline constexpr std::uint16_t kOptionPadding = 12;
+inline constexpr std::size_t kPaddingBlockSize = 128;
 // The largest reply a query with OPT asks for: what fits a datagram on any
 // path without fragments (1,280 bytes of IPv6, less its headers).
 inline constexpr std::uint16_t kEdnsPayloadSize = 1232;
@@ -104,6 +108,9 @@ struct QueryEdns {
     ServerCookie Server{};  // with the client cookie when it has a Size
     // Carried on the rungs with OPT: only a plain query drops it.
     EdnsRequest Request{};
+    // A Padding option behind the others that brings the message to a
+    // multiple of kPaddingBlockSize (not for Plain).
+    bool Padded = false;
 };
 
 // Writes the OPT record of `edns` (nothing for Plain) at `out`, which has
@@ -111,6 +118,12 @@ struct QueryEdns {
 // request's payload size and DO bit; its options in the order COOKIE, NSID,
 // Client Subnet (with as many address bytes as the prefix needs).
 std::size_t WriteOptRecord(const QueryEdns& edns, std::uint8_t* out);
+
+// Appends a Padding option to the OPT record that WriteOptRecord wrote at
+// `opt`, as its last option, so that the message, `messageLength` bytes
+// with the record, becomes a multiple of kPaddingBlockSize. Returns the
+// bytes added: the option's header and 0 to 127 zeros.
+std::size_t AppendPadding(std::uint8_t* opt, std::size_t messageLength);
 
 // The OPT record of a message as one walk over its records finds it.
 struct EdnsReading {

@@ -90,11 +90,12 @@ void BuildQuery(const QueryName& name, std::uint16_t type, std::uint16_t id, con
     std::memcpy(question, name.Octets.data(), nameLength);
     PutU16(question + nameLength, type);
     PutU16(question + nameLength + 2, shape.Class);
-    const std::size_t optLength = WriteOptRecord(edns, question + nameLength + 4);
+    std::uint8_t* optRecord = question + nameLength + 4;
+    std::size_t length = kHeaderSize + nameLength + 4 + WriteOptRecord(edns, optRecord);
+    if (opt && edns.Padded) length += AppendPadding(optRecord, length);
 
-    const auto length = static_cast<std::uint16_t>(kHeaderSize + nameLength + 4 + optLength);
-    frame.Length = length;
-    PutU16(frame.Bytes.data(), length);
+    frame.Length = static_cast<std::uint16_t>(length);
+    PutU16(frame.Bytes.data(), frame.Length);
     SetQueryId(frame, id);
 }
 

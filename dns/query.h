@@ -25,11 +25,15 @@ struct QueryName {
 // The longest query: the header, a name of 255 octets, QTYPE and QCLASS, and
 // the OPT record with both cookies at their longest.
 inline constexpr std::size_t kMaxQuerySize = kHeaderSize + kMaxNameOctets + 4 + kMaxOptRecordSize;
+// The same padded (QueryEdns::Padded): a Padding option behind the cookie,
+// up to the next multiple of the block.
+inline constexpr std::size_t kMaxPaddedQuerySize =
+    (kMaxQuerySize + kOptionHeaderSize + kPaddingBlockSize - 1) / kPaddingBlockSize * kPaddingBlockSize;
 
 // One query as it is sent: the message behind its length field, so that
 // one buffer serves both transports.
 struct QueryFrame {
-    std::array<std::uint8_t, kLengthFieldSize + kMaxQuerySize> Bytes{};
+    std::array<std::uint8_t, kLengthFieldSize + kMaxPaddedQuerySize> Bytes{};
     std::uint16_t Length = 0;  // of the message alone
 
     // The message, as a datagram carries it.

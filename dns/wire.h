@@ -36,6 +36,8 @@ inline constexpr std::size_t kMaxNameOctets = 255;  // length bytes and the zero
 
 // Messages and their transports (RFC 1035 4.1.1, 4.2; RFC 7766).
 inline constexpr std::uint16_t kDnsPort = 53;
+// DNS over TLS (RFC 7858 3.1).
+inline constexpr std::uint16_t kDnsOverTlsPort = 853;
 inline constexpr std::size_t kHeaderSize = 12;  // the fixed header of every message
 // In front of a message on TCP: its length, two bytes high byte first. A
 // datagram carries the message alone.

@@ -3,7 +3,8 @@
 //   encodes (blanks trimmed, international names to A-labels, an address to
 //   its reverse name), with a starter that runs no worker;
 // - as the server field, as the worker reads it up to the resolver, which
-//   is never asked: an address, or a text that is written as one;
+//   is never asked: its transport, host, port and name (ParseServerText),
+//   an address, or a text that is written as one;
 // - as a -t TYPE;
 // - split at its zero bytes, as querka-cli's words (ParseArguments);
 // - as a JSON string, alone and inside a document.
@@ -27,6 +28,7 @@
 #include "dns/mnemonic.h"
 #include "dns/query.h"
 #include "lookup/lookup_command.h"
+#include "lookup/server_text.h"
 #include "lookup/status_text.h"
 #include "lookup/text_panel.h"
 #include "net/address.h"
@@ -83,11 +85,33 @@ void CheckDomain(std::string_view field) {
     }
 }
 
+// The server text read into its parts: each part a piece of the text, the
+// port never 0, a name only for TLS, an address the one its host reads as;
+// or a reason with words.
+void CheckServerText(std::string_view server) {
+    querka::ServerSpec spec;
+    const querka::ServerTextError error = querka::ParseServerText(server, &spec);
+    if (error != querka::ServerTextError::None) {
+        Check(querka::ServerTextErrorText(error)[0] != '\0');
+        return;
+    }
+    const auto inside = [server](std::string_view part) {
+        return part.empty() ||
+               (part.data() >= server.data() && part.data() + part.size() <= server.data() + server.size());
+    };
+    Check(!spec.Host.empty() && inside(spec.Host) && inside(spec.AuthenticationName) && spec.Port != 0);
+    Check(spec.AuthenticationName.empty() || spec.Kind == querka::TransportKind::Tls);
+    Check(spec.PortGiven || spec.Port == (spec.Kind == querka::TransportKind::Tls ? 853 : 53));
+    querka::net::Address address;
+    if (spec.HostIsAddress) Check(querka::net::ParseAddress(spec.Host, &address) && address == spec.Address);
+}
+
 void CheckServer(std::string_view field) {
     std::array<char, querka::kFieldTextSize> text{};
     const std::size_t length = querka::CopyBounded(field, text.data(), text.size());
     const std::string_view server = querka::TrimBlanks(std::string_view(text.data(), length));
     if (server.empty()) return;
+    CheckServerText(server);
     querka::net::Address address;
     const bool colon = server.find(':') != std::string_view::npos;
     std::uint32_t dotted = 0;

@@ -224,7 +224,9 @@ bool Turn(LookupStateRecord& state, Transport& transport, ExchangeRun& run, cons
 }  // namespace
 
 void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id) {
-    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie, state.EdnsAsked};
+    // Over TLS the padding hides the query's length (RFC 8467).
+    const QueryEdns edns{query.Edns, state.Cookie, state.LastServerCookie, state.EdnsAsked,
+                         state.ServerTransport == TransportKind::Tls};
     BuildQuery(state.EncodedName, query.Type, id, state.Shape, edns, query.Query);
 }
 

@@ -118,6 +118,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     state.SendCookie = options.SendCookie;
     state.ServerPort = options.Port;
     state.BeforeSend = options.BeforeSend;
+    state.Tls = options.Tls;
     state.Outcome = LookupOutcome::NotRun;
     state.LookupInProgress.store(true, std::memory_order_release);
     if (!options.StartWorker(state, panel)) {

@@ -37,6 +37,9 @@ struct LookupOptions {
     std::chrono::steady_clock::time_point SharedDeadline{};
     // Called before each query goes on the wire (querka-cli --rate).
     SendHook BeforeSend{};
+    // How a server given as tls:// is checked (querka-cli --tls-ca,
+    // --tls-pin, --tls-insecure); by default against the system's roots.
+    TlsSettings Tls{};
 };
 
 // Makes `types` (at most kMaxQueries) the queries of the next lookup, none of

@@ -12,7 +12,9 @@
 #include "dns/edns.h"
 #include "dns/query.h"
 #include "dns/wire.h"
+#include "lookup/server_text.h"
 #include "net/address.h"
+#include "system/tls.h"
 
 namespace querka {
 
@@ -116,8 +118,22 @@ struct LookupStateRecord {
     // Set by the Lookup command: when not zero, the point in time by which
     // the lookup ends in any case. The lookups of one run share it.
     std::chrono::steady_clock::time_point SharedDeadline{};
-    net::Address ServerAddress{};         // the server asked, IPv4 or IPv6
-    std::uint16_t ServerPort = kDnsPort;  // set by the Lookup command
+    net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
+    // Set by the Lookup command (querka-cli -p), then by the worker from the
+    // server text: the port asked. With it the transport, and how the status
+    // line names the server (the address, or the text as written when it
+    // gave a transport or a port).
+    std::uint16_t ServerPort = kDnsPort;
+    TransportKind ServerTransport = TransportKind::Udp;
+    std::array<char, kFieldTextSize> ServerShown{};
+    // Set by the Lookup command: how a TLS server is checked (querka-cli's
+    // roots, pin or none); the worker adds the name or address to check.
+    TlsSettings Tls{};
+    // Set by the worker over TLS: what the handshake found.
+    TlsReport TlsResult{};
+    // Set by the worker over TCP and TLS: why the stream ended the lookup,
+    // empty when it did not.
+    const char* StreamFault = "";
     // Set by the Lookup command: plain queries, without OPT, for a server
     // that needs them.
     bool PlainQueries = false;

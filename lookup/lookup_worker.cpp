@@ -3,11 +3,16 @@
 // each reply as it may be shown.
 #include "lookup/lookup_worker.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <functional>
 
 #include "dns/query.h"
 #include "lookup/datagram_transport.h"
+#include "lookup/server_text.h"
+#include "lookup/stream_transport.h"
 #include "lookup/show_reply.h"
 #include "lookup/status_text.h"
 #include "net/address.h"
@@ -20,7 +25,8 @@ namespace {
 constexpr const char* kCaption = "Connection Problem";
 constexpr long kReceiveBufferBytes = 4L << 20;
 
-// ResolveServer for a text that has no blanks around it.
+// ResolveServer for a host (an address or a host name) that has no blanks
+// around it.
 bool ResolveTrimmedServer(std::string_view text, net::Address* address) {
     if (text.empty() || text.size() >= kFieldTextSize) return false;
     if (net::ParseAddress(text, address)) return true;
@@ -42,14 +48,15 @@ void ShowReplies(LookupStateRecord& state, ResultPanel& panel) {
         query.Handled = true;
         // An error code to any but the first query passes silently.
         if (query.Outcome == QueryOutcome::Reply || state.TypesAsked) {
-            ShowReply(panel, state.ServerAddress, query.Reply, query.Type);
+            ShowReply(panel, state.ServerShown.data(), query.Reply, query.Type);
         }
     }
 }
 
-// Closes the socket, when one was opened, hands back the outcome in
-// state.Outcome, then clears LookupInProgress.
-void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outcome) {
+// Ends TLS and closes the socket, when they were begun, hands back the
+// outcome in state.Outcome, then clears LookupInProgress.
+void EndLookup(LookupStateRecord& state, net::Socket socket, TlsSession* tls, LookupOutcome outcome) {
+    TlsEnd(tls);
     net::Close(socket);
     state.Outcome = outcome;
     state.LookupInProgress.store(false, std::memory_order_release);
@@ -57,11 +64,31 @@ void EndLookup(LookupStateRecord& state, net::Socket socket, LookupOutcome outco
 
 // The lookup's last words: the per-query report for the status line's
 // tooltip, then EndLookup.
-void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, LookupOutcome outcome) {
+void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, LookupOutcome outcome,
+            TlsSession* tls = nullptr) {
     char report[kQueryReportSize];
     QueryReport(state, report, sizeof report);
     panel.SetStatusDetail(report);
-    EndLookup(state, socket, outcome);
+    EndLookup(state, socket, tls, outcome);
+}
+
+// The name or address the certificate of a tls:// server must carry: the
+// #NAME, else the host name (without a dot at its end), else the address.
+void SetAuthentication(LookupStateRecord& state, const ServerSpec& spec) {
+    std::string_view name = spec.AuthenticationName;
+    if (name.empty() && !spec.HostIsAddress) name = spec.Host;
+    if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+    state.Tls.AuthenticationName = std::string(name);
+    state.Tls.AuthenticationAddress = name.empty() ? state.ServerAddress : net::Address{};
+}
+
+// The lookup's one deadline, from now, for a stream whose connection and
+// handshake count in it: the exchange keeps to it as to a shared one.
+net::Deadline StreamDeadline(LookupStateRecord& state) {
+    net::Deadline deadline = net::Deadline::clock::now() + DurationOf(state.LookupDeadline);
+    if (state.SharedDeadline != net::Deadline{}) deadline = std::min(deadline, state.SharedDeadline);
+    state.SharedDeadline = deadline;
+    return deadline;
 }
 
 }  // namespace
@@ -79,16 +106,28 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     std::array<char, kFieldTextSize> serverText{};
     std::size_t length = panel.ReadServerText(serverText.data(), serverText.size());
     std::string_view server = TrimBlanks(std::string_view(serverText.data(), length));
-    if (server.empty()) {
-        panel.ShowMessage("Please enter a valid server address", kCaption);
+    ServerSpec spec;
+    const ServerTextError malformed = ParseServerText(server, &spec);
+    if (malformed != ServerTextError::None) {
+        panel.ShowMessage(ServerTextErrorText(malformed), kCaption);
         return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
-    net::Address address;
-    if (!ResolveTrimmedServer(server, &address)) {
+    net::Address address = spec.Address;
+    if (!spec.HostIsAddress && !ResolveTrimmedServer(spec.Host, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
         return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     state.ServerAddress = address;
+    // The text's port, else querka-cli's -p, else the transport's own.
+    if (spec.PortGiven || state.ServerPort == kDnsPort) state.ServerPort = spec.Port;
+    state.ServerTransport = spec.Kind;
+    state.TlsResult = {};
+    state.StreamFault = "";
+    if (!spec.SchemeOrPortGiven) {
+        net::FormatAddress(address, state.ServerShown.data(), state.ServerShown.size());
+    } else {
+        CopyBounded(server, state.ServerShown.data(), state.ServerShown.size());
+    }
 
     // One client cookie for the lookup, as random as the IDs.
     state.Cookie = RandomClientCookie();
@@ -97,22 +136,51 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
         query.Edns = state.PlainQueries ? EdnsRung::Plain : state.SendCookie ? EdnsRung::Cookie : EdnsRung::NoCookie;
         BuildQueryOf(state, query, RandomQueryId());
     }
-    net::Socket socket = net::OpenUdp(address.Family);
-    if (socket == net::kInvalidSocket) {
-        panel.SetStatus(StatusText(LookupStatus::NoSocket));
-        return Finish(state, panel, socket, LookupOutcome::NoReply);
+    net::Socket socket = net::kInvalidSocket;
+    TlsSession* tls = nullptr;
+    std::optional<DatagramTransport> datagrams;
+    std::optional<StreamTransport> stream;
+    if (spec.Kind == TransportKind::Udp) {
+        socket = net::OpenUdp(address.Family);
+        if (socket == net::kInvalidSocket) {
+            panel.SetStatus(StatusText(LookupStatus::NoSocket));
+            return Finish(state, panel, socket, LookupOutcome::NoReply);
+        }
+        // Room for a burst of datagrams ahead of the replies, so that
+        // forgeries do not crowd them out of the queue (as far as the
+        // system grants it).
+        net::SetReceiveBuffer(socket, kReceiveBufferBytes);
+        // Connected, the socket takes datagrams from the server alone, and
+        // a server where nothing listens fails the receive at once.
+        if (!net::ConnectUdp(socket, address, state.ServerPort)) {
+            panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
+            return Finish(state, panel, socket, LookupOutcome::NoReply);
+        }
+        datagrams.emplace(socket, address, state.ServerPort, state.BeforeSend);
+    } else {
+        // One connection for the lookup; over TLS, never a fall back to
+        // plain DNS when the handshake or the checks fail.
+        const net::Deadline deadline = StreamDeadline(state);
+        socket = net::ConnectTcp(address, state.ServerPort, deadline);
+        if (socket == net::kInvalidSocket) {
+            panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
+            return Finish(state, panel, socket, LookupOutcome::NoReply);
+        }
+        if (spec.Kind == TransportKind::Tls) {
+            SetAuthentication(state, spec);
+            tls = TlsStart(socket, state.Tls, deadline, &state.TlsResult);
+            if (tls == nullptr) {
+                panel.ShowMessage(TlsErrorText(state.TlsResult.Error), kCaption);
+                panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
+                return Finish(state, panel, socket, LookupOutcome::NoReply);
+            }
+        }
+        stream.emplace(socket, tls, address, state.ServerPort, deadline, state.BeforeSend);
     }
-    // Room for a burst of datagrams ahead of the replies, so that forgeries
-    // do not crowd them out of the queue (as far as the system grants it).
-    net::SetReceiveBuffer(socket, kReceiveBufferBytes);
-    // Connected, the socket takes datagrams from the server alone, and a
-    // server where nothing listens fails the receive at once.
-    if (!net::ConnectUdp(socket, address, state.ServerPort)) {
-        panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
-        return Finish(state, panel, socket, LookupOutcome::NoReply);
-    }
+    Transport& transport = stream ? static_cast<Transport&>(*stream) : *datagrams;
 
-    const ExchangeEnd end = ExchangeQueries(state, socket, [&state, &panel] { ShowReplies(state, panel); });
+    const ExchangeEnd end = ExchangeQueries(state, transport, [&state, &panel] { ShowReplies(state, panel); });
+    if (stream) state.StreamFault = StreamFaultText(stream->Fault());
     const QueryRecord& first = state.Queries[0];
     // Once the first reply has been shown, that stays the outcome, whatever
     // becomes of the other queries.
@@ -121,20 +189,20 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     switch (end) {
     case ExchangeEnd::AllAnswered: {
         char status[kStatusTextSize];
-        ResultsFromText(address, state.ElapsedMilliseconds, status, sizeof status);
+        ResultsFromText(state.ServerShown.data(), state.ElapsedMilliseconds, status, sizeof status);
         panel.SetStatus(status);
-        return Finish(state, panel, socket, LookupOutcome::ReplyRead);
+        return Finish(state, panel, socket, LookupOutcome::ReplyRead, tls);
     }
     case ExchangeEnd::ErrorAnswered:
         panel.SetStatus(StatusText(LookupStatus::LookupFailed));
         state.ResponseCode = first.ResponseCode;
-        return Finish(state, panel, socket, LookupOutcome::ErrorAnswered);
+        return Finish(state, panel, socket, LookupOutcome::ErrorAnswered, tls);
     case ExchangeEnd::TimedOut:
         panel.SetStatus(StatusText(LookupStatus::NoResponse));
-        return Finish(state, panel, socket, shown);
+        return Finish(state, panel, socket, shown, tls);
     case ExchangeEnd::Failed:
         panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
-        return Finish(state, panel, socket, shown);
+        return Finish(state, panel, socket, shown, tls);
     }
 }
 

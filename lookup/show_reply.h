@@ -14,5 +14,7 @@ namespace querka {
 // the reply through panel.Found, then panel.ReplyRead().
 void ShowReply(ResultPanel& panel, const net::Address& server, std::span<const std::uint8_t> reply,
                std::uint16_t queryType);
+// The same with the server named by its text.
+void ShowReply(ResultPanel& panel, const char* server, std::span<const std::uint8_t> reply, std::uint16_t queryType);
 
 }  // namespace querka

@@ -38,13 +38,21 @@ const char* StatusText(LookupStatus status) { return kStatusTexts[static_cast<st
 std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity) {
     char address[net::kAddressTextSize];
     net::FormatAddress(server, address, sizeof address);
-    return Written(std::snprintf(out, capacity, "Results From %s", address), capacity);
+    return ResultsFromText(address, out, capacity);
 }
 
 std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out, std::size_t capacity) {
     char address[net::kAddressTextSize];
     net::FormatAddress(server, address, sizeof address);
-    return Written(std::snprintf(out, capacity, "Results From %s in %lld ms", address,
+    return ResultsFromText(address, milliseconds, out, capacity);
+}
+
+std::size_t ResultsFromText(const char* server, char* out, std::size_t capacity) {
+    return Written(std::snprintf(out, capacity, "Results From %s", server), capacity);
+}
+
+std::size_t ResultsFromText(const char* server, std::int64_t milliseconds, char* out, std::size_t capacity) {
+    return Written(std::snprintf(out, capacity, "Results From %s in %lld ms", server,
                                  static_cast<long long>(milliseconds)),
                    capacity);
 }
@@ -86,15 +94,56 @@ std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t cap
     return used;
 }
 
-std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity) {
+std::size_t TransportLine(const LookupStateRecord& state, char* out, std::size_t capacity) {
     if (capacity == 0) return 0;
     out[0] = '\0';
-    std::size_t length = 0;
+    if (state.ServerTransport == TransportKind::Udp) return 0;
+    const bool tls = state.ServerTransport == TransportKind::Tls;
+    const TlsReport& report = state.TlsResult;
+    char address[net::kAddressTextSize];
+    net::FormatAddress(state.ServerAddress, address, sizeof address);
+    TextWriter line({out, capacity});
+    line.Append(tls ? "TLS" : "TCP");
+    if (tls && report.Version[0] != '\0') {
+        line.Append(" ");
+        line.Append(report.Version + 4);  // "TLS 1.3": the number
+    }
+    line.Append(" to ");
+    line.Append(address);
+    if (state.ServerPort != (tls ? kDnsOverTlsPort : kDnsPort)) {
+        line.Append(" port ");
+        line.AppendNumber(state.ServerPort);
+    }
+    const char* fault = tls && report.Error != TlsError::None ? TlsErrorText(report.Error) : state.StreamFault;
+    if (fault[0] != '\0') {
+        line.Append(": ");
+        line.Append(fault);
+        return line.Length;
+    }
+    if (!tls) return line.Length;
+    if (state.Tls.Insecure) {
+        line.Append(", certificate not checked");
+        return line.Length;
+    }
+    if (report.Verified) {
+        char checked[net::kAddressTextSize];
+        net::FormatAddress(state.Tls.AuthenticationAddress, checked, sizeof checked);
+        line.Append(", certificate of ");
+        line.Append(state.Tls.AuthenticationName.empty() ? checked : state.Tls.AuthenticationName.c_str());
+        line.Append(" verified");
+    }
+    if (report.PinMatched == 1) line.Append(", key matches the pin");
+    return line.Length;
+}
+
+std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    std::size_t length = TransportLine(state, out, capacity);
     const std::span<const QueryRecord> queries = PlannedQueries(state);
     for (std::size_t i = 0; i < queries.size(); ++i) {
         char line[kQueryReportLineSize];
         QueryReportLine(queries[i], line, sizeof line);
-        length += Written(std::snprintf(out + length, capacity - length, "%s%s", i == 0 ? "" : "\r\n", line),
+        length += Written(std::snprintf(out + length, capacity - length, "%s%s", length == 0 ? "" : "\r\n", line),
                           capacity - length);
     }
     return length;

@@ -32,13 +32,16 @@ inline constexpr std::size_t kStatusTextSize = 128;
 std::size_t ResultsFromText(const net::Address& server, char* out, std::size_t capacity);
 // With the lookup's time: "Results From 192.0.2.53 in 23 ms".
 std::size_t ResultsFromText(const net::Address& server, std::int64_t milliseconds, char* out, std::size_t capacity);
+// The same for a server named by its text: "Results From tls://192.0.2.53".
+std::size_t ResultsFromText(const char* server, char* out, std::size_t capacity);
+std::size_t ResultsFromText(const char* server, std::int64_t milliseconds, char* out, std::size_t capacity);
 // "Using DNS Server 192.0.2.53", for the server that the system names.
 std::size_t UsingServerText(const char* server, char* out, std::size_t capacity);
 
 // Room for one line of the report (its zero included), and for the report:
 // a line per query and the break behind it.
 inline constexpr std::size_t kQueryReportLineSize = 128;
-inline constexpr std::size_t kQueryReportSize = kMaxQueries * (kQueryReportLineSize + 2);
+inline constexpr std::size_t kQueryReportSize = (kMaxQueries + 1) * (kQueryReportLineSize + 2);
 
 // What came of one query, on one line: its type, then what came ("NOERROR",
 // another response code's name, "no reply" or "not sent"), then its time,
@@ -49,7 +52,16 @@ inline constexpr std::size_t kQueryReportSize = kMaxQueries * (kQueryReportLineS
 //   AAAA: NOERROR in 14 ms, sent 2 times, TCP, authenticated, no cookie
 std::size_t QueryReportLine(const QueryRecord& query, char* out, std::size_t capacity);
 
-// One line per query of the lookup (QueryReportLine), joined by "\r\n".
+// How a lookup over TCP or TLS reached its server, on one line: the
+// transport, the address (and port when not the transport's own) and over
+// TLS the version, the name or address checked and the result, or why the
+// connection was not taken or ended: "TLS 1.3 to 127.80.0.1, certificate of
+// dot.test verified", "TCP to 192.0.2.53: The server closed the connection".
+// Nothing (0, the empty text) over UDP.
+std::size_t TransportLine(const LookupStateRecord& state, char* out, std::size_t capacity);
+
+// One line per query of the lookup (QueryReportLine), joined by "\r\n",
+// behind the TransportLine when there is one.
 std::size_t QueryReport(const LookupStateRecord& state, char* out, std::size_t capacity);
 
 }  // namespace querka

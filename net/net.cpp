@@ -135,6 +135,11 @@ Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline)
         Close(s);
         return kInvalidSocket;
     }
+    // Each message goes out as it is written, without waiting for the
+    // acknowledgement of the one before: queries pipelined on a stream
+    // would otherwise wait a round trip each.
+    const int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
     return s;
 }
 

@@ -80,7 +80,8 @@ Transfer Send(Socket s, const void* data, std::size_t length);
 // A TCP socket connected to address:port, or kInvalidSocket when the
 // connection is refused, fails, or is not made by `deadline`. The socket is
 // non-blocking: its sends and receives go through SendAll, Recv and
-// RecvExactly, which wait for it up to a deadline.
+// RecvExactly, which wait for it up to a deadline. It sends without delay
+// (no Nagle), so that messages written back to back leave at once.
 Socket ConnectTcp(const Address& address, std::uint16_t port, Deadline deadline);
 // All `length` bytes before `deadline` (Ok), or TimedOut or Failed.
 Outcome SendAll(Socket s, const void* data, std::size_t length, Deadline deadline);

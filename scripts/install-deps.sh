@@ -17,9 +17,16 @@ packages=(
   clang-14 libclang-rt-14-dev clang-tidy-14 clang-format-14
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool imagemagick
+  # Wine's SChannel is GnuTLS, loaded at run time: only a Recommends of Wine,
+  # so named here for both of its arches.
+  libgnutls30:amd64 libgnutls30:i386
   nsd bind9-dnsutils iproute2 util-linux python3
   # bench/: the queries a second that the test name server can answer.
   dnsperf
+  # DNS over TLS: GnuTLS in the native build (the static querka-cli links its
+  # static libraries); BIND 9.18 serves DoT in the tests, with certificates
+  # that openssl makes; the benchmark sets kdig beside dig.
+  libgnutls28-dev bind9 openssl knot-dnsutils
   # The integration tests read querka-cli's JSON documents back with it.
   nlohmann-json3-dev
   # International names in the native build; the static querka-cli links

@@ -46,7 +46,7 @@ handler="\"$(qk_winpath "$recorder")\" \"$(qk_winpath "$urls")\" \"%1\""
 for scheme in http https; do
   "$QK_WINE" reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "$handler" /f >/dev/null
 done
-"$QK_WINE" reg add 'HKCU\Software\Wine' /v Version /d "$version" /f >/dev/null
+qk_windows_version "$version"
 
 # Waits until the recorder has logged COUNT URLs in all.
 wait_urls() {

@@ -43,6 +43,7 @@
 //   tooltips N                    the window owns a topmost tooltip window with N tools
 //   tip "text"                    the window's tooltip shows text ("" for none) while the
 //                                 mouse rests on a control (see qk_hover in lib.sh)
+//   tip-line "text"               the same for the tooltip's first line, the rest unread
 //   center ID                     print the screen position of the control's middle: center X Y
 //   template "exe" ID             load dialog template ID from the program for the checks below
 //   dialog STYLE CX CY POINTS "font" "caption" ITEMS
@@ -720,11 +721,13 @@ bool CheckManifest(const std::vector<std::string>& a) {
 // Moves the mouse off the window's controls, then onto the middle of one
 // control, and waits for the tooltip window to show `text` (or to stay hidden).
 // Waits for the tooltip window to show `text` while the mouse rests on a tool
-// (the harness moves the mouse); "" means that no tooltip shows up.
-bool CheckTip(HWND tip, const std::string& text) {
+// (the harness moves the mouse); "" means that no tooltip shows up. With
+// `firstLine`, only the tooltip's first line is compared.
+bool CheckTip(HWND tip, const std::string& text, bool firstLine) {
     std::string shown;
     auto showing = [&] {
         shown = IsWindowVisible(tip) ? Text(tip) : "";
+        if (firstLine) shown = shown.substr(0, shown.find_first_of("\r\n"));
         return !shown.empty();
     };
     if (text.empty()) {
@@ -1014,7 +1017,7 @@ bool Tooltips(const Args& a) {
         if (GetWindow(tip, GW_OWNER) == Win) break;
     }
     if (tip == nullptr) return Fail("tooltips: the window owns no tooltip window");
-    if (a[0] == "tip") return CheckTip(tip, a[1]);
+    if (a[0] == "tip" || a[0] == "tip-line") return CheckTip(tip, a[1], a[0] == "tip-line");
     LONG ex = GetWindowLongA(tip, GWL_EXSTYLE);
     LRESULT tools = SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0);
     if (!(ex & WS_EX_TOPMOST)) return Fail("tooltips: the tooltip window is not topmost");
@@ -1080,6 +1083,7 @@ constexpr Command kCommands[] = {
     {"rect", 1, true, WindowRect},
     {"tooltips", 2, true, Tooltips},
     {"tip", 2, true, Tooltips},
+    {"tip-line", 2, true, Tooltips},
     {"children", 2, true, Children},
 };
 

@@ -261,8 +261,9 @@ qk_expect_exit() {
 
 # Rests the mouse on control ID of the window CAPTION, as a person would (X
 # pointer motion), and checks the tooltip that shows: TEXT, or none for "".
+# With a fourth word, tip-line, only the tooltip's first line is checked.
 qk_hover() {
-  local caption="$1" id="$2" text="$3" x y
+  local caption="$1" id="$2" text="$3" check="${4:-tip}" x y
   read -r x y < <(printf 'window "%s"\ncenter %s\n' "$caption" "$id" | qk_drive | awk '$1 == "center" {print $2, $3}')
   [ -n "${y:-}" ] || qk_die "no control $id in \"$caption\""
   xdotool mousemove 0 0
@@ -270,7 +271,7 @@ qk_hover() {
   xdotool mousemove "$x" "$y"
   sleep 0.1
   xdotool mousemove "$((x + 1))" "$y"
-  printf 'window "%s"\ntip "%s"\n' "$caption" "$text" | qk_drive | grep -v '^ok   window'
+  printf 'window "%s"\n%s "%s"\n' "$caption" "$check" "$text" | qk_drive | grep -v '^ok   window'
   return "${PIPESTATUS[1]}"
 }
 
@@ -281,4 +282,37 @@ qk_screenshot() {
   [ -n "$rect" ] || qk_die "no window \"$caption\" to photograph"
   import -display "$DISPLAY" -window root -crop "$rect" +repage "$QK_ARTIFACTS/$name.png"
   echo "ok   screenshot $QK_ARTIFACTS/$name.png"
+}
+
+# Starts BIND as the DNS-over-TLS server of tests/data/bind_dot.sh (127.80.0.1
+# to .7 and fd00:53::1, port 853) with its certificates in $QK_DOT (made
+# anew, with their root ca.pem), and waits until the plain one answers.
+qk_start_bind_dot() {
+  QK_DOT="$QK_TMP/dot"
+  mkdir -p "$QK_DOT"
+  sh "$QK_SOURCE/tests/data/bind_dot.sh" "$QK_DOT" >"$QK_TMP/bind.stdout" 2>&1 &
+  QK_PIDS+=($!)
+  local i
+  for i in $(seq 50); do
+    dig +short +time=1 +tries=1 +tcp -p 853 @127.80.0.7 querka.test SOA >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  cat "$QK_TMP/bind.stdout" "$QK_DOT/named.log" >&2 2>/dev/null || true
+  qk_die "BIND did not start as the DoT server"
+}
+
+# Lays the DoT tests' root ($QK_DOT/ca.pem) where Wine takes the system's
+# roots from: in place of the machine's bundle, in this mount namespace only.
+qk_trust_dot_root() {
+  cp "$QK_DOT/ca.pem" "$QK_TMP/roots.crt"
+  mount --bind "$QK_TMP/roots.crt" /etc/ssl/certs/ca-certificates.crt
+  "$QK_WINESERVER" -k >/dev/null 2>&1 || true
+  "$QK_WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+# Sets the Windows version that the prefix reports (winxp, vista, win7,
+# win10).
+qk_windows_version() {
+  "$QK_WINE" reg add 'HKCU\Software\Wine' /v Version /d "$1" /f >/dev/null 2>&1 ||
+    qk_die "cannot make the prefix report $1"
 }

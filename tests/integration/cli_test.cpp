@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "lookup/server_text.h"
+#include "system/tls.h"
 #include "test_support.h"
 
 namespace querka::test {
@@ -822,6 +824,16 @@ Json ParseDocument(const std::string& out) {
     const std::pair<const char*, Check> keys[] = {
         {"domain", isString},
         {"server", stringOrNull},
+        {"transport", [](const Json& v) { return v == "udp" || v == "tcp" || v == "tls"; }},
+        {"port", [&](const Json& v) { return isCount(v) || v.is_null(); }},
+        {"tls",
+         [&](const Json& v) {
+             return v.is_null() ||
+                    (v.is_object() && v.size() == 5 && stringOrNull(v.value("version", Json(0))) &&
+                     isString(v.value("authentication_name", Json())) && v.value("verified", Json()).is_boolean() &&
+                     (v.value("pin_matched", Json(0)).is_boolean() || v.value("pin_matched", Json(0)).is_null()) &&
+                     stringOrNull(v.value("error", Json(0))));
+         }},
         {"status", isString},
         {"outcome", [](const Json& v) { return v == "reply" || v == "error" || v == "no-reply"; }},
         {"rcode", stringOrNull},
@@ -2029,6 +2041,180 @@ TEST(QuerkaCliFile, AFolderOrAMissingFile) {
     const CliRun alone = RunCli({"querka.test", "--parallel", "4"});
     EXPECT_EQ(alone.exitStatus, 2);
     EXPECT_TRUE(alone.err.starts_with("querka-cli: --parallel needs -f\n")) << alone.err;
+}
+
+}  // namespace
+}  // namespace querka::test
+
+namespace querka::test {
+namespace {
+
+// The test root, and the pin of the good certificate's key in base64.
+std::string TestRoot() {
+    const std::string* folder = DotServerFolder();
+    return folder == nullptr ? std::string() : *folder + "/ca.pem";
+}
+
+std::string Base64Pin(const std::string& key) {
+    const std::string* folder = DotServerFolder();
+    if (folder == nullptr) return {};
+    const std::string command = "openssl pkey -in '" + *folder + "/" + key +
+                                "' -pubout -outform DER | openssl dgst -sha256 -binary | openssl base64";
+    std::string out(64, '\0');
+    FILE* pipe = popen(command.c_str(), "r");
+    const std::size_t got = pipe == nullptr ? 0 : fread(out.data(), 1, out.size(), pipe);
+    if (pipe != nullptr) pclose(pipe);
+    out.resize(got);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A TLS server in the text and the JSON document: the Transport line, and
+// the tls object with what was checked and how it held.
+TEST(QuerkaCliTls, SaysHowTheServerWasReachedAndChecked) {
+    const std::string root = TestRoot();
+    ASSERT_FALSE(root.empty());
+    const std::string pin = Base64Pin("good.key");
+    ASSERT_EQ(pin.size(), 44u);
+    CliRun text = RunCli({"--tls-ca", root, "querka.test", "tls://127.80.0.1#dot.test"});
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_TRUE(
+        text.out.starts_with("Transport: TLS 1.3 to 127.80.0.1, certificate of dot.test verified\n"
+                             "Status: Results From tls://127.80.0.1#dot.test in "))
+        << text.out;
+    EXPECT_EQ(text.err, "");
+
+    struct Row {
+        std::vector<std::string> words;
+        int exitStatus;
+        Json tls;
+        std::string err;
+    };
+    const Row rows[] = {
+        {{"--tls-ca", root, "tls://127.80.0.1#dot.test"},
+         0,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "dot.test"},
+          {"verified", true},
+          {"pin_matched", nullptr},
+          {"error", nullptr}},
+         ""},
+        {{"--tls-ca", root, "--tls-pin", pin, "tls://127.80.0.6#dot.test"},
+         0,
+         {{"version", "TLS 1.2"},
+          {"authentication_name", "dot.test"},
+          {"verified", true},
+          {"pin_matched", true},
+          {"error", nullptr}},
+         ""},
+        {{"--tls-pin", pin, "tls://127.80.0.1:853"},
+         0,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "127.80.0.1"},
+          {"verified", false},
+          {"pin_matched", true},
+          {"error", nullptr}},
+         ""},
+        {{"--tls-ca", root, "tls://127.80.0.5"},
+         0,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "127.80.0.5"},
+          {"verified", true},
+          {"pin_matched", nullptr},
+          {"error", nullptr}},
+         ""},
+        {{"--tls-insecure", "tls://127.80.0.4#dot.test"},
+         0,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "dot.test"},
+          {"verified", false},
+          {"pin_matched", nullptr},
+          {"error", nullptr}},
+         "querka-cli: --tls-insecure: the certificates of tls:// servers are not checked\n"},
+        {{"--tls-ca", root, "tls://127.80.0.2#dot.test"},
+         3,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "dot.test"},
+          {"verified", false},
+          {"pin_matched", nullptr},
+          {"error", TlsErrorText(TlsError::NameMismatch)}},
+         std::string("Connection Problem: ") + TlsErrorText(TlsError::NameMismatch) + "\n"},
+        {{"--tls-pin", Base64Pin("self.key"), "tls://127.80.0.1#dot.test"},
+         3,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "dot.test"},
+          {"verified", false},
+          {"pin_matched", false},
+          {"error", TlsErrorText(TlsError::PinMismatch)}},
+         std::string("Connection Problem: ") + TlsErrorText(TlsError::PinMismatch) + "\n"},
+        {{"tls://127.80.0.3#dot.test"},  // the system's roots know no test root
+         3,
+         {{"version", "TLS 1.3"},
+          {"authentication_name", "dot.test"},
+          {"verified", false},
+          {"pin_matched", nullptr},
+          {"error", TlsErrorText(TlsError::UntrustedRoot)}},
+         std::string("Connection Problem: ") + TlsErrorText(TlsError::UntrustedRoot) + "\n"},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> words = {"--json", "querka.test"};
+        words.insert(words.end(), row.words.begin(), row.words.end());
+        SCOPED_TRACE(row.words.back());
+        const CliRun run = RunCli(words);
+        EXPECT_EQ(run.exitStatus, row.exitStatus) << run.err;
+        EXPECT_EQ(run.err, row.err);
+        const Json doc = ParseDocument(run.out);
+        EXPECT_EQ(doc.value("transport", ""), "tls");
+        EXPECT_EQ(doc.value("port", 0), 853);
+        EXPECT_EQ(doc.value("tls", Json()), row.tls);
+    }
+}
+
+// A TCP server: its Transport line, every query over the one connection.
+TEST(QuerkaCliTls, AsksOverTcp) {
+    ASSERT_NE(DotServerFolder(), nullptr);
+    const CliRun run = RunCli({"--json", "querka.test", "tcp://127.80.0.7:853"});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const Json doc = ParseDocument(run.out);
+    EXPECT_EQ(doc.value("transport", ""), "tcp");
+    EXPECT_EQ(doc.value("port", 0), 853);
+    EXPECT_TRUE(doc.value("tls", Json(0)).is_null());
+    for (const Json& query : doc.value("queries", Json::array())) EXPECT_EQ(query.value("sends", 0), 1);
+}
+
+// -p gives the port of a server text without one, and yields to one that
+// gives its own.
+TEST(QuerkaCliTls, PortOfTheTextBeforeTheOption) {
+    ASSERT_NE(DotServerFolder(), nullptr);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-p", "853", "tcp://127.80.0.7"}, {"-p", "9", "tcp://127.80.0.7:853"}}) {
+        SCOPED_TRACE(words.back());
+        std::vector<std::string> all = {"--json", "querka.test"};
+        all.insert(all.end(), words.begin(), words.end());
+        const CliRun run = RunCli(all);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(ParseDocument(run.out).value("port", 0), 853);
+    }
+}
+
+// A server text that does not read as one: its reason and the usage, exit 2,
+// nothing sent.
+TEST(QuerkaCliTls, RefusesAServerTextThatDoesNotRead) {
+    const std::pair<const char*, ServerTextError> rows[] = {
+        {"192.0.2.1:0", ServerTextError::BadPort},
+        {"https://dot.test", ServerTextError::UnknownScheme},
+        {"192.0.2.1#dot.test", ServerTextError::NameWithoutTls},
+        {"tls://", ServerTextError::EmptyHost},
+    };
+    for (const auto& [server, error] : rows) {
+        SCOPED_TRACE(server);
+        const CliRun run = RunCli({"querka.test", kNsdAddress, server});
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_TRUE(run.err.starts_with("querka-cli: server " + std::string(server) + ": " +
+                                        ServerTextErrorText(error) + "\nUsage: "))
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 }  // namespace

@@ -44,12 +44,13 @@ int BoundUdp(const char* address, std::uint16_t port) {
     return s;
 }
 
-// True once NSD at `address` answers a query for the zone's SOA.
-bool NsdAnswers(const char* address) {
+// True once the server at address:port (NSD, or BIND's plain DNS) answers a
+// query for the zone's SOA.
+bool NsdAnswers(const char* address, std::uint16_t port = 53) {
     int s = BoundUdp("127.0.0.1", 0);
     if (s < 0) return false;
     const Bytes soa = Cat({Header(0x1234, 0), Question("querka.test", rr::SOA)});
-    const sockaddr_in to = Ipv4(address, 53);
+    const sockaddr_in to = Ipv4(address, port);
     sendto(s, soa.data(), soa.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     pollfd pfd{s, POLLIN, 0};
     std::uint8_t reply[512];
@@ -120,6 +121,129 @@ NsdServer::~NsdServer() {
         waitpid(pid_, nullptr, 0);
     }
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
+}
+
+namespace {
+
+// Whether a TCP connection to address:port is taken.
+bool Accepts(const char* address, std::uint16_t port) {
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return false;
+    const sockaddr_in to = Ipv4(address, port);
+    const bool taken = connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
+    close(s);
+    return taken;
+}
+
+// BIND, stopped when the run ends (or dies).
+class DotServer {
+public:
+    DotServer() {
+        char folder[] = "/tmp/querka-dot-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return;
+        folder_ = folder;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The script ends by running BIND in its place: pid_ is BIND's.
+            execl("/bin/sh", "sh", QK_BIND_DOT_SCRIPT, folder, QK_NAMED, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        // It has loaded the zone once its plain DNS answers from it.
+        while (pid_ > 0 && !(Accepts(kDotGood, kDotPort) && NsdAnswers(kDotPlain, kDotPort))) {
+            if (waitpid(pid_, nullptr, WNOHANG) != 0 || Clock::now() > deadline) {
+                ADD_FAILURE() << "BIND does not listen; see " << folder_ << "/named.log";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ready_ = pid_ > 0;
+    }
+    ~DotServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!folder_.empty()) std::filesystem::remove_all(folder_);
+    }
+    DotServer(const DotServer&) = delete;
+    DotServer& operator=(const DotServer&) = delete;
+
+    const std::string* Folder() const { return ready_ ? &folder_ : nullptr; }
+
+private:
+    int pid_ = -1;
+    std::string folder_;
+    bool ready_ = false;
+};
+
+}  // namespace
+
+const std::string* DotServerFolder() {
+    static DotServer server;
+    const std::string* folder = server.Folder();
+    if (folder == nullptr) ADD_FAILURE() << "no DNS-over-TLS server";
+    return folder;
+}
+
+std::array<std::uint8_t, 32> KeyPin(const std::string& key) {
+    std::array<std::uint8_t, 32> pin{};
+    const std::string* folder = DotServerFolder();
+    if (folder == nullptr) return pin;
+    const std::string command =
+        "openssl pkey -in '" + *folder + "/" + key + "' -pubout -outform DER | openssl dgst -sha256 -binary";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr || fread(pin.data(), 1, pin.size(), pipe) != pin.size()) ADD_FAILURE() << "no pin of " << key;
+    if (pipe != nullptr) pclose(pipe);
+    return pin;
+}
+
+DotResponder::DotResponder(const std::string& mode, std::uint16_t port) {
+    const std::string* folder = DotServerFolder();
+    int pipeEnds[2];
+    if (folder == nullptr || pipe(pipeEnds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        const std::string portText = std::to_string(port);
+        execlp("python3", "python3", QK_DOT_RESPONDER, folder->c_str(), kDotScriptedAddress, portText.c_str(),
+               mode.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    output_ = pipeEnds[0];
+    ready_ = pid_ > 0 && Line() == "ready";
+    if (!ready_) ADD_FAILURE() << "the scripted DNS-over-TLS server did not start";
+}
+
+DotResponder::~DotResponder() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+}
+
+std::string DotResponder::Line(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd pfd{output_, POLLIN, 0};
+        char chunk[256];
+        if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) != 1) return {};
+        const ssize_t n = read(output_, chunk, sizeof chunk);
+        if (n <= 0) return {};
+        pending_.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 bool WaitForEnd(const LookupStateRecord& state) {

@@ -3,6 +3,7 @@
 // support/dns_message.h.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -76,6 +77,46 @@ public:
 private:
     int pid_ = -1;
     std::string folder_;
+    bool ready_ = false;
+};
+
+// BIND as a DNS-over-TLS server (tests/data/bind_dot.sh, which lists what
+// each of its addresses serves), started at the first call for the rest of
+// the run; its folder holds the test root ca.pem and each certificate's key.
+// Null, with a failure added, when it does not start.
+inline constexpr const char* kDotGood = "127.80.0.1";
+inline constexpr const char* kDotWrongName = "127.80.0.2";
+inline constexpr const char* kDotExpired = "127.80.0.3";
+inline constexpr const char* kDotSelfSigned = "127.80.0.4";
+inline constexpr const char* kDotAddressSan = "127.80.0.5";
+inline constexpr const char* kDotTls12 = "127.80.0.6";
+inline constexpr const char* kDotPlain = "127.80.0.7";
+inline constexpr const char* kDotGood6 = "fd00:53::1";
+inline constexpr std::uint16_t kDotPort = 853;
+const std::string* DotServerFolder();
+// The SHA-256 of the SubjectPublicKeyInfo of `key` (a key file of that
+// folder, "good.key"), as openssl computes it.
+std::array<std::uint8_t, 32> KeyPin(const std::string& key);
+
+// The scripted DNS-over-TLS server (dot_responder.py, which says what each
+// mode does) for one connection on 127.80.0.9:port, running once it has
+// said that it listens; stopped when the object goes.
+inline constexpr const char* kDotScriptedAddress = "127.80.0.9";
+class DotResponder {
+public:
+    DotResponder(const std::string& mode, std::uint16_t port);
+    ~DotResponder();
+    DotResponder(const DotResponder&) = delete;
+    DotResponder& operator=(const DotResponder&) = delete;
+    bool Ready() const { return ready_; }
+    // Its next line of output, without the line end; empty after `limit` or
+    // when it has ended.
+    std::string Line(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    int pid_ = -1;
+    int output_ = -1;
+    std::string pending_;
     bool ready_ = false;
 };
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 objdump=$1 exe=$2 format=$3 preset=$4
 max_bytes=$((300 * 1024))
-system_dlls='^(kernel32|user32|gdi32|comctl32|shell32|ws2_32|iphlpapi|advapi32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$'
+system_dlls='^(kernel32|user32|gdi32|comctl32|shell32|ws2_32|iphlpapi|advapi32|secur32|crypt32|msvcrt|api-ms-win-crt-[a-z0-9-]+)\.dll$'
 
 if [[ ! -f $exe ]]; then
   echo "SKIPPED: $exe has not been built; build it with the $preset preset first"

@@ -61,6 +61,14 @@ std::string Described(const Arguments& arguments) {
     if (!arguments.SendCookie) out += "nocookie ";
     if (arguments.Port != kDnsPort) out += "port" + std::to_string(arguments.Port) + " ";
     if (arguments.Deadline.Seconds != 20) out += "time" + std::to_string(arguments.Deadline.Seconds) + " ";
+    if (!arguments.Tls.CaFile.empty()) out += "ca" + arguments.Tls.CaFile + " ";
+    if (arguments.Tls.HasPin) {
+        out += "pin";
+        for (const std::uint8_t byte : arguments.Tls.Pin)
+            out += "0123456789abcdef"[byte >> 4], out += "0123456789abcdef"[byte & 15];
+        out += " ";
+    }
+    if (arguments.Tls.Insecure) out += "insecure ";
     out += arguments.Domain ? "[" + *arguments.Domain + "]" : std::string("no-domain");
     for (const std::uint16_t type : arguments.Types) {
         char name[kMnemonicTextSize];
@@ -78,6 +86,10 @@ std::string Described(const std::vector<std::string>& types) {
     for (const std::string& type : types) out += " -t " + type;
     return out;
 }
+
+// The bytes 0 to 31, in base64 and in hexadecimal.
+const std::string kPin = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+const std::string kPinHex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 
 TEST(CliArguments, WordsReadInOrder) {
     const std::vector<std::string> sixteen = TypeWords(16);
@@ -197,6 +209,23 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"-f", "n", "--rate", "1000001"}, "--rate takes 1 to 1000000, not 1000001"},
         {{"-f", "n", "--rate", "1e3"}, "--rate takes 1 to 1000000, not 1e3"},
         {{"-f", "n", "--rate"}, "--rate needs a Q"},
+        // How a tls:// server is checked; the pin is the base64 of 32 bytes.
+        {{"--tls-ca", "/etc/roots.pem", "querka.test"}, "ca/etc/roots.pem [querka.test]"},
+        {{"querka.test", "--tls-ca"}, "--tls-ca needs a FILE"},
+        {{"--tls-pin", kPin, "--tls-ca", "r.pem", "q.test"}, "car.pem pin" + kPinHex + " [q.test]"},
+        {{"--tls-pin", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8", "q.test"},
+         "the pin AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8 is not the base64 of a SHA-256 (44 characters)"},
+        {{"--tls-pin", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh9=", "q.test"},
+         "the pin AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh9= is not the base64 of a SHA-256 (44 characters)"},
+        {{"--tls-pin", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdH-8=", "q.test"},
+         "the pin AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdH-8= is not the base64 of a SHA-256 (44 characters)"},
+        {{"--tls-pin", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8==", "q.test"},
+         "the pin AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8== is not the base64 of a SHA-256 (44 characters)"},
+        {{"--tls-insecure", "q.test", "tls://192.0.2.1"}, "insecure [q.test] @tls://192.0.2.1"},
+        {{"--tls-insecure", "--tls-pin", kPin, "q.test"},
+         "--tls-insecure checks nothing: not with --tls-ca or --tls-pin"},
+        {{"--tls-ca", "r.pem", "q.test", "--tls-insecure"},
+         "--tls-insecure checks nothing: not with --tls-ca or --tls-pin"},
     };
     for (const auto& c : cases) {
         std::string words;

@@ -163,7 +163,8 @@ TEST_F(CliJsonLookup, LookupDocument) {
     JsonWriter json;
     WriteLookup(json, lookup, found, messages);
     EXPECT_EQ(json.Text(),
-              R"({"domain":"querka.test","server":"127.53.9.1","status":"Results From 127.53.9.1 in 3 ms",)"
+              R"({"domain":"querka.test","server":"127.53.9.1","transport":"udp","port":53,"tls":null,)"
+              R"("status":"Results From 127.53.9.1 in 3 ms",)"
               R"("outcome":"reply","rcode":"NOERROR","expires":"2026-12-16T04:01:12+05:30","ttl":3600,)"
               R"("ns_admin":"hostmaster.querka.test","reverse_name":null,"ip_addresses":["192.0.2.10"],)"
               R"("host_names":[],"mx_servers":[{"name":"mail.querka.test","preference":10}],)"
@@ -204,7 +205,8 @@ TEST_F(CliJsonLookup, ReverseLookupWithoutReply) {
     lookup.ReverseName = "10.2.0.192.in-addr.arpa";
     JsonWriter json;
     WriteLookup(json, lookup, found, {});
-    EXPECT_EQ(json.Text(), R"({"domain":"192.0.2.10","server":null,"status":"","outcome":"no-reply","rcode":null,)"
+    EXPECT_EQ(json.Text(), R"({"domain":"192.0.2.10","server":null,"transport":"udp","port":null,"tls":null,)"
+                           R"("status":"","outcome":"no-reply","rcode":null,)"
                            R"("expires":null,"ttl":300,"ns_admin":null,"reverse_name":"10.2.0.192.in-addr.arpa",)"
                            R"("ip_addresses":[],"host_names":["host.querka.test"],"mx_servers":[],"alias_names":[],)"
                            R"("name_servers":[],"nsid":null,"client_subnet":null,)"

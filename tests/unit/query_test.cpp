@@ -115,6 +115,10 @@ TEST(BuildQuery, EdnsQueryIsTheDocumentedBytes) {
     ASSERT_TRUE(MakeClientSubnet(kSubnetFamilyIPv6, v6, 128, edns.Request.Subnet));
     BuildQuery(q.name, kTypeA, 1, edns, q.frame);
     EXPECT_EQ(q.frame.Length, kMaxQuerySize);
+    // Padded, it fills the frame.
+    edns.Padded = true;
+    BuildQuery(q.name, kTypeA, 1, edns, q.frame);
+    EXPECT_EQ(q.frame.Length, kMaxPaddedQuerySize);
     EXPECT_EQ(q.frame.Framed().size(), q.frame.Bytes.size());
 }
 
@@ -218,6 +222,60 @@ TEST(BuildQuery, TheUsersOptionsOnTheWire) {
         const Bytes header = Cat({U16(0x1D00), U16(row.flags), U16(1), U16(0), U16(0), U16(row.opt.empty() ? 0 : 1)});
         EXPECT_EQ(q.Sent(), Cat({header, kExampleCom, U16(rr::TXT), U16(row.qclass), row.opt}));
     }
+}
+
+// Padded for TLS (RFC 7830, RFC 8467): the query as it is without padding,
+// its OPT record grown by a Padding option of zeros, the last option, that
+// brings the message to a multiple of 128 bytes; for names of every length
+// and each rung and server cookie, a message that is already a multiple
+// minus the option's 4 bytes included.
+TEST(BuildQuery, PaddedQueryIsAMultipleOf128) {
+    int exact = 0;
+    for (std::size_t labelLength = 1; labelLength <= 63; ++labelLength) {
+        for (std::size_t labels = 1; labels <= 3; ++labels) {
+            std::string text;
+            for (std::size_t i = 0; i < labels; ++i) text += std::string(labelLength, 'a') + ".";
+            for (const EdnsRung rung : {EdnsRung::Cookie, EdnsRung::NoCookie}) {
+                for (const std::uint8_t serverSize : {std::uint8_t{0}, std::uint8_t{8}, std::uint8_t{32}}) {
+                    SCOPED_TRACE(text + " " + std::to_string(static_cast<int>(rung)) + " " +
+                                 std::to_string(serverSize));
+                    Asked plain, padded;
+                    ASSERT_TRUE(plain.Encode(text) && padded.Encode(text));
+                    QueryEdns edns;
+                    edns.Rung = rung;
+                    edns.Server.Size = rung == EdnsRung::Cookie ? serverSize : std::uint8_t{0};
+                    BuildQuery(plain.name, kTypeMX, 0x2A2A, edns, plain.frame);
+                    edns.Padded = true;
+                    BuildQuery(padded.name, kTypeMX, 0x2A2A, edns, padded.frame);
+                    const Bytes before = plain.Sent();
+                    const Bytes after = padded.Sent();
+                    ASSERT_EQ(after.size() % 128, 0u);
+                    ASSERT_GE(after.size(), before.size() + 4);
+                    ASSERT_LT(after.size(), before.size() + 4 + 128);
+                    const std::size_t zeros = after.size() - before.size() - 4;
+                    if (zeros == 0) ++exact;
+                    // The OPT record's RDLENGTH, 2 bytes ahead of its options.
+                    const std::size_t optionsAt = 12 + padded.name.Size + 4 + 11;
+                    const std::size_t optionsLength = before.size() - optionsAt;
+                    Bytes expected = before;
+                    expected[optionsAt - 2] = static_cast<std::uint8_t>((optionsLength + 4 + zeros) >> 8);
+                    expected[optionsAt - 1] = static_cast<std::uint8_t>((optionsLength + 4 + zeros) & 0xFF);
+                    const Bytes option = Cat({U16(12), U16(static_cast<std::uint32_t>(zeros))});
+                    expected.insert(expected.end(), option.begin(), option.end());
+                    expected.insert(expected.end(), zeros, 0);
+                    ASSERT_EQ(after, expected);
+                }
+            }
+        }
+    }
+    EXPECT_GT(exact, 0) << "no length needed the option's header alone";
+    // A plain query takes no padding: it has no OPT record to carry it.
+    Asked q;
+    ASSERT_TRUE(q.Encode("example.com"));
+    QueryEdns edns;
+    edns.Padded = true;
+    BuildQuery(q.name, kTypeA, 1, edns, q.frame);
+    EXPECT_EQ(q.frame.Length, 29);
 }
 
 TEST(RandomClientCookie, EachDrawIsNew) {
