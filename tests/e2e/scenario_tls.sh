@@ -104,6 +104,7 @@ click IDC_LOOKUP
 timed IDC_STATUS "Results From tls://127.80.0.1#dot.test"
 SCRIPT
 qk_hover "Querka 1.3" IDC_STATUS "TLS 1.2 to 127.80.0.1, certificate of dot.test verified" tip-line
+qk_screenshot tls-window "Querka 1.3"
 qk_drive <<SCRIPT
 window "Querka 1.3"
 set IDC_SERVER "tls://127.80.0.5"
