@@ -44,6 +44,15 @@ long SendSome(Socket s, const void* data, std::size_t length) {
 
 long RecvSome(Socket s, void* buffer, std::size_t capacity) {
     const ssize_t n = recv(s, buffer, capacity, 0);
+#ifdef TCP_QUICKACK
+    // Each segment acknowledged at once, not up to 40 ms later: a server
+    // that holds its next reply until the last is acknowledged (Nagle's
+    // rule) would otherwise make every pipelined reply after the first wait
+    // for the delayed acknowledgement. Linux leaves the mode by itself, so
+    // it is set again after each receive.
+    const int on = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
+#endif
     return n < 0 ? -1 : static_cast<long>(n);
 }
 
