@@ -140,6 +140,16 @@ std::string TakePort(Reading& reading, std::string_view text) {
     return {};
 }
 
+std::string TakeTcp(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Transport = TransportKind::Tcp;
+    return {};
+}
+
+std::string TakeUdp(Reading& reading, std::string_view /*value*/) {
+    reading.Read.Transport = TransportKind::Udp;
+    return {};
+}
+
 std::string TakeBufferSize(Reading& reading, std::string_view text) {
     unsigned size = 0;
     if (!ParseNumber(text, kMinEdnsPayloadSize, kMaxEdnsPayloadSize, &size)) {
@@ -353,6 +363,14 @@ constexpr OptionRow kOptions[] = {
      TakeBufferSize,
      OptionGroup::Query},
     {{"-p", "--port"}, "PORT", "ask each server on PORT instead of 53", 0, TakePort, OptionGroup::Transport},
+    {{"", "--tcp", "+tcp"},
+     "",
+     "ask every query over TCP, as tcp:// does, of each server\nthat names no transport of its own (also +vc)",
+     0,
+     TakeTcp,
+     OptionGroup::Transport},
+    {{"", "+vc"}, "", "the same as --tcp", 0, TakeTcp, OptionGroup::Transport},
+    {{"", "+notcp"}, "", "UDP, with TCP for a reply cut short (the default)", 0, TakeUdp, OptionGroup::Transport},
     {{"", "--timeout", "+time"},
      "S",
      "the lookup's deadline, 1 to 60 seconds (default 20)",

@@ -37,6 +37,8 @@ struct Arguments {
     EdnsRequest Edns{};
     bool SendCookie = true;
     std::uint16_t Port = kDnsPort;
+    // --tcp: the transport of every server that names none.
+    TransportKind Transport = TransportKind::Udp;
     TimeLimit Deadline{};
     // -f: the file whose lines are the lookups ("-" for standard input).
     // Every operand is then a server.

@@ -3,6 +3,7 @@
 #include "dns/mnemonic.h"
 #include "dns/rdata_text.h"
 #include "lookup/result_format.h"
+#include "lookup/server_text.h"
 #include "lookup/status_text.h"
 #include "text/civil_date.h"
 
@@ -154,6 +155,8 @@ void WriteOptions(JsonWriter& json, const LookupOptions& options) {
                                                                       std::to_string(subnet.SourcePrefix)));
     json.Key("port");
     json.Number(options.Port);
+    json.Key("tcp");
+    json.Bool(options.Transport == TransportKind::Tcp);
     json.Key("timeout");
     json.Number(options.LookupDeadline.Seconds);
     json.EndObject();
@@ -294,6 +297,9 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
     json.NumberOrNull(lookup.ElapsedMilliseconds);
     json.Key("queries");
     json.BeginArray();
+    // Over TCP and TLS every query sent went over the connection; over UDP
+    // only those completed after a reply cut short.
+    const bool overStream = lookup.Transport != TransportName(TransportKind::Udp);
     for (const QueryRecord& query : lookup.Queries) {
         const bool answered = IsAnswered(query);
         json.BeginObject();
@@ -312,7 +318,7 @@ void WriteLookup(JsonWriter& json, const JsonLookup& lookup, const FoundResults&
         json.Key("sends");
         json.Number(query.Sends);
         json.Key("tcp");
-        json.Bool(query.Tcp);
+        json.Bool(query.Tcp || (overStream && query.Sends > 0));
         json.Key("edns");
         json.Bool(answered && query.ReplyEdns);
         json.Key("ad");

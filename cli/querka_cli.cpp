@@ -462,6 +462,7 @@ LookupWords LookUp(const querka::cli::Arguments& arguments, const LookupSettings
         run->Options.Edns = arguments.Edns;
         run->Options.SendCookie = arguments.SendCookie;
         run->Options.Port = arguments.Port;
+        run->Options.Transport = arguments.Transport;
         run->Options.LookupDeadline = arguments.Deadline;
         run->Options.BeforeSend = settings.BeforeSend;
         run->Options.Tls = arguments.Tls;
@@ -535,6 +536,20 @@ void WriteWords(const LookupWords& words) {
     std::fflush(stdout);
 }
 
+// The first server text that does not read as one, as a usage error's
+// reason: it is the user's to mend, before anything is sent. An empty one is
+// the lookup's to report, as the window's empty field is.
+std::string ServerTextFault(const std::vector<std::string>& servers) {
+    for (const std::string& server : servers) {
+        querka::ServerSpec spec;
+        const querka::ServerTextError error = querka::ParseServerText(querka::TrimBlanks(server), &spec);
+        if (error != querka::ServerTextError::None && error != querka::ServerTextError::Empty) {
+            return "server " + server + ": " + querka::ServerTextErrorText(error);
+        }
+    }
+    return {};
+}
+
 // An option that a line of the file may not give: those of the whole run.
 std::string RunOptionOf(const querka::cli::Arguments& line) {
     if (line.Help) return "-h";
@@ -584,8 +599,8 @@ std::string NamedLines(std::string_view err, const std::string& name) {
 // The line's lookup: its words read as a command line's, behind the options
 // of the command line that shape each lookup, so that its options add to
 // those (its types to theirs, up to 16 together) and its servers replace the
-// command line's. A line that does not parse is refused with its number and
-// reason.
+// command line's. A line that does not parse, or whose server text does not
+// read as one, is refused with its number and reason.
 void RunFileLine(const querka::cli::Arguments& run, const LookupSettings& settings, querka::cli::LineJob& job) {
     std::vector<std::string_view> words(run.LookupWords.begin(), run.LookupWords.end());
     words.insert(words.end(), job.Words.begin(), job.Words.end());
@@ -593,8 +608,10 @@ void RunFileLine(const querka::cli::Arguments& run, const LookupSettings& settin
     std::string reason;
     if (const auto* error = std::get_if<querka::cli::UsageError>(&parsed)) reason = error->Reason;
     if (reason.empty()) {
-        const std::string option = RunOptionOf(std::get<querka::cli::Arguments>(parsed));
-        if (!option.empty()) reason = option + " is an option of the whole run, not of a line";
+        const querka::cli::Arguments& read = std::get<querka::cli::Arguments>(parsed);
+        const std::string option = RunOptionOf(read);
+        reason =
+            option.empty() ? ServerTextFault(read.Servers) : option + " is an option of the whole run, not of a line";
     }
     if (!reason.empty()) {
         job.Err = "querka-cli: line " + std::to_string(job.Number) + ": " + reason + "\n";
@@ -673,16 +690,8 @@ int Run(int argc, char** argv, const SystemParts& system) {
         std::fputs(querka::cli::UsageText().c_str(), stdout);
         return 0;
     }
-    // A server text that does not read as one is the user's to mend, before
-    // anything is sent. An empty one is the lookup's to report, as the
-    // window's empty field is.
-    for (const std::string& server : arguments.Servers) {
-        querka::ServerSpec spec;
-        const querka::ServerTextError error = querka::ParseServerText(querka::TrimBlanks(server), &spec);
-        if (error != querka::ServerTextError::None && error != querka::ServerTextError::Empty) {
-            return ReportUsageError("server " + server + ": " + querka::ServerTextErrorText(error));
-        }
-    }
+    const std::string fault = ServerTextFault(arguments.Servers);
+    if (!fault.empty()) return ReportUsageError(fault);
     if (arguments.Tls.Insecure) {
         std::fputs("querka-cli: --tls-insecure: the certificates of tls:// servers are not checked\n", stderr);
     }

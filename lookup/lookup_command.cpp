@@ -117,6 +117,7 @@ void LookupCommand(LookupStateRecord& state, ResultPanel& panel, const LookupOpt
     state.EdnsAsked = options.Edns;
     state.SendCookie = options.SendCookie;
     state.ServerPort = options.Port;
+    state.ServerTransport = options.Transport;
     state.BeforeSend = options.BeforeSend;
     state.Tls = options.Tls;
     state.Outcome = LookupOutcome::NotRun;

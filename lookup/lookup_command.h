@@ -32,6 +32,8 @@ struct LookupOptions {
     bool SendCookie = true;  // the COOKIE option (querka-cli +nocookie: OPT without it)
     // The server's port, over UDP and TCP (querka-cli -p).
     std::uint16_t Port = kDnsPort;
+    // The transport of a server text that names none (querka-cli --tcp).
+    TransportKind Transport = TransportKind::Udp;
     // When not zero, the lookup also ends by this point: the one deadline of
     // several lookups run together (querka-cli with several servers).
     std::chrono::steady_clock::time_point SharedDeadline{};

@@ -84,7 +84,7 @@ struct QueryRecord {
     std::uint16_t ResponseCode = 0;   // with Reply or Error: 12 bits with an OPT record
     std::uint8_t Sends = 0;           // datagrams sent, those sent again at once after a reply included
     std::uint8_t ScheduledSends = 0;  // of them, those on the resend schedule (the first among them)
-    bool Tcp = false;  // the reply was completed over TCP
+    bool Tcp = false;                 // the reply was completed over TCP
     // What its sends carry now; it climbs down from Cookie when the server
     // does not take it (ClimbedDown), never back up.
     EdnsRung Edns = EdnsRung::Cookie;
@@ -119,9 +119,9 @@ struct LookupStateRecord {
     // the lookup ends in any case. The lookups of one run share it.
     std::chrono::steady_clock::time_point SharedDeadline{};
     net::Address ServerAddress{};  // the server asked, IPv4 or IPv6
-    // Set by the Lookup command (querka-cli -p), then by the worker from the
-    // server text: the port asked. With it the transport, and how the status
-    // line names the server (the address, or the text as written when it
+    // Set by the Lookup command (querka-cli -p and --tcp), then by the
+    // worker from the server text: the port asked and the transport, and how
+    // the status line names the server (the address, or the text as written when it
     // gave a transport or a port).
     std::uint16_t ServerPort = kDnsPort;
     TransportKind ServerTransport = TransportKind::Udp;

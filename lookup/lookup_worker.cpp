@@ -119,8 +119,9 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     }
     state.ServerAddress = address;
     // The text's port, else querka-cli's -p, else the transport's own.
+    // Likewise the text's transport, else querka-cli's --tcp, else UDP.
     if (spec.PortGiven || state.ServerPort == kDnsPort) state.ServerPort = spec.Port;
-    state.ServerTransport = spec.Kind;
+    if (spec.SchemeGiven) state.ServerTransport = spec.Kind;
     state.TlsResult = {};
     state.StreamFault = "";
     if (!spec.SchemeOrPortGiven) {
@@ -140,7 +141,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     TlsSession* tls = nullptr;
     std::optional<DatagramTransport> datagrams;
     std::optional<StreamTransport> stream;
-    if (spec.Kind == TransportKind::Udp) {
+    if (state.ServerTransport == TransportKind::Udp) {
         socket = net::OpenUdp(address.Family);
         if (socket == net::kInvalidSocket) {
             panel.SetStatus(StatusText(LookupStatus::NoSocket));
@@ -166,7 +167,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
             panel.SetStatus(StatusText(LookupStatus::NetworkFailed));
             return Finish(state, panel, socket, LookupOutcome::NoReply);
         }
-        if (spec.Kind == TransportKind::Tls) {
+        if (state.ServerTransport == TransportKind::Tls) {
             SetAuthentication(state, spec);
             tls = TlsStart(socket, state.Tls, deadline, &state.TlsResult);
             if (tls == nullptr) {

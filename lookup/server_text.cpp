@@ -119,6 +119,7 @@ ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
     if (schemeEnd != std::string_view::npos) {
         if (!ReadScheme(text.substr(0, schemeEnd), &spec->Kind)) return ServerTextError::UnknownScheme;
         rest = text.substr(schemeEnd + kSchemeEnd.size());
+        spec->SchemeGiven = true;
         spec->SchemeOrPortGiven = true;
     }
     const std::size_t hash = rest.find('#');

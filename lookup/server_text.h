@@ -38,6 +38,9 @@ struct ServerSpec {
     net::Address Address{};
     // For TLS, the name after "#"; empty when none was given.
     std::string_view AuthenticationName;
+    // Whether the text gave a transport ("udp://" too): it wins over
+    // querka-cli's --tcp.
+    bool SchemeGiven = false;
     // Whether the text gave a transport ("udp://" too) or a port: the
     // lookup then names the server by the text as written.
     bool SchemeOrPortGiven = false;

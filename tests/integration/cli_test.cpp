@@ -807,8 +807,8 @@ bool IsObjectArray(const Json& value, const char* key1, const Check& check1, con
 }
 
 // The options of a lookup in its document: recurse, cd, class, edns, cookie,
-// bufsize, dnssec, nsid, subnet, port, timeout.
-constexpr std::size_t kOptionKeys = 11;
+// bufsize, dnssec, nsid, subnet, port, tcp, timeout.
+constexpr std::size_t kOptionKeys = 12;
 
 // The document that a --json run wrote: one line and its newline, every key
 // with a value of its type. A failure leaves a document that matches nothing.
@@ -1394,7 +1394,7 @@ TEST(QuerkaCliOptions, WhatTheServerAnsweredAndTheOptionsInForce) {
     const Json nsid = {{"hex", "6e73312e717565726b612e74657374"}, {"text", "ns1.querka.test"}};
     const Json defaults = {{"recurse", true},   {"cd", false},     {"class", "IN"},   {"edns", true},
                            {"cookie", true},    {"bufsize", 1232}, {"dnssec", false}, {"nsid", false},
-                           {"subnet", nullptr}, {"port", 53},      {"timeout", 20}};
+                           {"subnet", nullptr}, {"port", 53},      {"tcp", false},    {"timeout", 20}};
     const auto with = [](Json values, const Json& more) {
         values.update(more);
         return values;
@@ -1460,6 +1460,43 @@ TEST(QuerkaCliOptions, WhatTheServerAnsweredAndTheOptionsInForce) {
         ExpectValues(ParseDocument(RunCli(arguments).out),
                      {{"nsid", {{"hex", "6e73012d31"}, {"text", "ns.-1"}}},
                       {"client_subnet", {{"address", "192.0.2.0"}, {"source_prefix", 24}, {"scope_prefix", 16}}}});
+    }
+}
+
+// --tcp and its dig forms: every query over TCP, one connection for the
+// lookup, none over UDP; a server text's own transport wins, and +notcp
+// undoes it. JSON says it of the options and of each query.
+TEST(QuerkaCliOptions, TcpAsksEveryQueryOverTcp) {
+    const Bytes answer = Record(kQnamePtr, rr::A, {192, 0, 2, 1});
+    const StreamScript whole = [answer](const Bytes& q) -> std::optional<StreamReply> {
+        return Framed(Reply(q, {answer}));
+    };
+    const struct {
+        std::vector<std::string> words;
+        std::string server;
+        bool overTcp;
+        bool option;  // what the options say
+    } rows[] = {
+        {{"--tcp"}, kScriptedAddress, true, true},    {{"+tcp"}, kScriptedAddress, true, true},
+        {{"+vc"}, kScriptedAddress, true, true},      {{"+tcp", "+notcp"}, kScriptedAddress, false, false},
+        {{"--tcp"}, "udp://127.53.0.2", false, true}, {{"+notcp"}, "tcp://127.53.0.2", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.words) + " " + row.server);
+        ScriptedServer server({Answer({answer})}, {whole});
+        ASSERT_TRUE(server.Ready());
+        std::vector<std::string> words = {"--json", "-t", "A", "querka.test", row.server};
+        words.insert(words.end(), row.words.begin(), row.words.end());
+        const CliRun run = RunCli(words);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(server.StreamQueries().size(), row.overTcp ? 1u : 0u);
+        EXPECT_EQ(server.Queries().size(), row.overTcp ? 0u : 1u);
+        const Json doc = ParseDocument(run.out);
+        EXPECT_EQ(doc.value("transport", ""), row.overTcp ? "tcp" : "udp");
+        EXPECT_EQ(doc["options"].value("tcp", !row.option), row.option);
+        ASSERT_EQ(doc.value("queries", Json::array()).size(), 1u);
+        EXPECT_EQ(doc["queries"][0].value("tcp", !row.overTcp), row.overTcp);
+        EXPECT_EQ(doc["records"].size(), 1u);
     }
 }
 
@@ -1950,6 +1987,34 @@ TEST(QuerkaCliFile, ALinesValueWinsOverTheCommandLines) {
     const CliRun run = RunCli({"-p", "5353", "-f", FileOf("querka.test -p 53 @127.53.0.1\n")});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(MaskTimes(run.out), "Domain: querka.test\n" + kZoneOutput + "\n");
+}
+
+// A line's server text that does not read as one is that line's usage
+// error, as on the command line: its number and reason, no block, nothing
+// sent for it, and the other lines still run.
+TEST(QuerkaCliFile, ALinesServerTextThatDoesNotRead) {
+    ScriptedServer server({Answer({Record(kQnamePtr, rr::A, {192, 0, 2, 1})}), Answer({})});
+    ASSERT_TRUE(server.Ready());
+    const std::string lines =
+        "querka.test @tls://127.53.0.2:0\n"
+        "querka.test @tcp://\n"
+        "querka.test @127.53.0.2#dot.test\n"
+        "querka.test -t A @127.53.0.1 @https://127.53.0.2\n"
+        "querka.test\n";
+    const CliRun run = RunCli({"-f", FileOf(lines), kScriptedAddress});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_TRUE(MaskTimes(run.out).starts_with("Domain: querka.test\nStatus: Results From 127.53.0.2")) << run.out;
+    EXPECT_EQ(run.out.find("Domain:", 1), std::string::npos) << run.out;
+    EXPECT_EQ(
+        MaskSummary(run.err),
+        "querka-cli: line 1: server tls://127.53.0.2:0: " + std::string(ServerTextErrorText(ServerTextError::BadPort)) +
+            "\n" + "querka-cli: line 2: server tcp://: " + ServerTextErrorText(ServerTextError::EmptyHost) + "\n" +
+            "querka-cli: line 3: server 127.53.0.2#dot.test: " + ServerTextErrorText(ServerTextError::NameWithoutTls) +
+            "\n" +
+            "querka-cli: line 4: server https://127.53.0.2: " + ServerTextErrorText(ServerTextError::UnknownScheme) +
+            "\n" + "querka-cli: 1 lookups in <t> s: 1 answered, 0 errors, 0 no reply; 4 lines not looked up\n");
+    // The last line's queries alone: A, MX and AAAA.
+    EXPECT_EQ(server.Queries().size(), 3u);
 }
 
 // --short, on the command line or on a line: each line of data with its

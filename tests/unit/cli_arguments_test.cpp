@@ -60,6 +60,7 @@ std::string Described(const Arguments& arguments) {
     if (arguments.Edns.Subnet.Family != 0) out += "subnet" + ClientSubnetText(arguments.Edns.Subnet) + " ";
     if (!arguments.SendCookie) out += "nocookie ";
     if (arguments.Port != kDnsPort) out += "port" + std::to_string(arguments.Port) + " ";
+    if (arguments.Transport != TransportKind::Udp) out += std::string(TransportName(arguments.Transport)) + " ";
     if (arguments.Deadline.Seconds != 20) out += "time" + std::to_string(arguments.Deadline.Seconds) + " ";
     if (!arguments.Tls.CaFile.empty()) out += "ca" + arguments.Tls.CaFile + " ";
     if (arguments.Tls.HasPin) {
@@ -166,6 +167,12 @@ TEST(CliArguments, WordsReadInOrder) {
         {{"--port", "0", "querka.test"}, "the port 0 is not 1 to 65535"},
         {{"-p", "65536", "querka.test"}, "the port 65536 is not 1 to 65535"},
         {{"-p", "+53", "querka.test"}, "the port +53 is not 1 to 65535"},
+        // Every query over TCP, the last word of the three spellings winning.
+        {{"--tcp", "querka.test"}, "tcp [querka.test]"},
+        {{"querka.test", "+vc", "-p", "5353"}, "port5353 tcp [querka.test]"},
+        {{"+tcp", "querka.test", "+notcp"}, "[querka.test]"},
+        {{"+notcp", "+tcp", "-f", "names.txt"}, "tcp no-domain -f names.txt"},
+        {{"+tcp=1", "querka.test"}, "unknown option +tcp=1"},
         {{"+time=5", "querka.test"}, "time5 [querka.test]"},
         {{"--timeout", "60", "querka.test"}, "time60 [querka.test]"},
         {{"--timeout", "61", "querka.test"}, "the time-out 61 is not 1 to 60 seconds"},

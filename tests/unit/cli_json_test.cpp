@@ -162,35 +162,36 @@ TEST_F(CliJsonLookup, LookupDocument) {
 
     JsonWriter json;
     WriteLookup(json, lookup, found, messages);
-    EXPECT_EQ(json.Text(),
-              R"({"domain":"querka.test","server":"127.53.9.1","transport":"udp","port":53,"tls":null,)"
-              R"("status":"Results From 127.53.9.1 in 3 ms",)"
-              R"("outcome":"reply","rcode":"NOERROR","expires":"2026-12-16T04:01:12+05:30","ttl":3600,)"
-              R"("ns_admin":"hostmaster.querka.test","reverse_name":null,"ip_addresses":["192.0.2.10"],)"
-              R"("host_names":[],"mx_servers":[{"name":"mail.querka.test","preference":10}],)"
-              R"("alias_names":["www.querka.test"],)"
-              R"("name_servers":[{"name":"ns1.querka.test","addresses":["127.53.0.11"]}],)"
-              R"("nsid":{"hex":"6e730031","text":"ns.1"},)"
-              R"("client_subnet":{"address":"192.0.2.0","source_prefix":24,"scope_prefix":16},)"
-              R"("options":{"recurse":false,"cd":false,"class":"CH","edns":true,"cookie":true,"bufsize":1232,)"
-              R"("dnssec":false,"nsid":true,"subnet":"192.0.2.0/24","port":5353,"timeout":20},"elapsed_ms":20001,)"
-              R"("queries":[)"
-              R"({"type":"A","outcome":"reply","rcode":"NOERROR","ms":3,"sends":1,"tcp":false,"edns":true,"ad":false,)"
-              R"("flags":["qr","rd","ra","ad"]},)"
-              R"({"type":"MX","outcome":"error","rcode":"SERVFAIL","ms":1014,"sends":2,"tcp":true,"edns":false,)"
-              R"("ad":true,"flags":["qr","aa","tc","cd"]},)"
-              R"({"type":"AAAA","outcome":"no-reply","rcode":null,"ms":null,"sends":5,"tcp":false,"edns":false,)"
-              R"("ad":false,"flags":[]},)"
-              R"({"type":"PTR","outcome":"not-sent","rcode":null,"ms":null,"sends":0,"tcp":false,"edns":false,)"
-              R"("ad":false,"flags":[]}],)"
-              R"("records":[)"
-              R"({"query":"A","section":"answer","name":"querka.test.","type":"A","class":"IN","ttl":3600,)"
-              R"("data":"192.0.2.10"},)"
-              R"({"query":"MX","section":"authority","name":"querka.test.","type":"NS","class":"CH","ttl":60,)"
-              R"("data":"ns1.querka.test."},)"
-              R"({"query":"MX","section":"additional","name":"ns1.querka.test.","type":"A","class":"IN",)"
-              R"("ttl":60,"data":"127.53.0.11"}],)"
-              R"("messages":[{"caption":"Lookup Failed","text":"tab\u0009here \"quoted\""}]})");
+    EXPECT_EQ(
+        json.Text(),
+        R"({"domain":"querka.test","server":"127.53.9.1","transport":"udp","port":53,"tls":null,)"
+        R"("status":"Results From 127.53.9.1 in 3 ms",)"
+        R"("outcome":"reply","rcode":"NOERROR","expires":"2026-12-16T04:01:12+05:30","ttl":3600,)"
+        R"("ns_admin":"hostmaster.querka.test","reverse_name":null,"ip_addresses":["192.0.2.10"],)"
+        R"("host_names":[],"mx_servers":[{"name":"mail.querka.test","preference":10}],)"
+        R"("alias_names":["www.querka.test"],)"
+        R"("name_servers":[{"name":"ns1.querka.test","addresses":["127.53.0.11"]}],)"
+        R"("nsid":{"hex":"6e730031","text":"ns.1"},)"
+        R"("client_subnet":{"address":"192.0.2.0","source_prefix":24,"scope_prefix":16},)"
+        R"("options":{"recurse":false,"cd":false,"class":"CH","edns":true,"cookie":true,"bufsize":1232,)"
+        R"("dnssec":false,"nsid":true,"subnet":"192.0.2.0/24","port":5353,"tcp":false,"timeout":20},"elapsed_ms":20001,)"
+        R"("queries":[)"
+        R"({"type":"A","outcome":"reply","rcode":"NOERROR","ms":3,"sends":1,"tcp":false,"edns":true,"ad":false,)"
+        R"("flags":["qr","rd","ra","ad"]},)"
+        R"({"type":"MX","outcome":"error","rcode":"SERVFAIL","ms":1014,"sends":2,"tcp":true,"edns":false,)"
+        R"("ad":true,"flags":["qr","aa","tc","cd"]},)"
+        R"({"type":"AAAA","outcome":"no-reply","rcode":null,"ms":null,"sends":5,"tcp":false,"edns":false,)"
+        R"("ad":false,"flags":[]},)"
+        R"({"type":"PTR","outcome":"not-sent","rcode":null,"ms":null,"sends":0,"tcp":false,"edns":false,)"
+        R"("ad":false,"flags":[]}],)"
+        R"("records":[)"
+        R"({"query":"A","section":"answer","name":"querka.test.","type":"A","class":"IN","ttl":3600,)"
+        R"("data":"192.0.2.10"},)"
+        R"({"query":"MX","section":"authority","name":"querka.test.","type":"NS","class":"CH","ttl":60,)"
+        R"("data":"ns1.querka.test."},)"
+        R"({"query":"MX","section":"additional","name":"ns1.querka.test.","type":"A","class":"IN",)"
+        R"("ttl":60,"data":"127.53.0.11"}],)"
+        R"("messages":[{"caption":"Lookup Failed","text":"tab\u0009here \"quoted\""}]})");
 }
 
 // A reverse lookup: the host names in their own list, the name asked, and
@@ -205,14 +206,15 @@ TEST_F(CliJsonLookup, ReverseLookupWithoutReply) {
     lookup.ReverseName = "10.2.0.192.in-addr.arpa";
     JsonWriter json;
     WriteLookup(json, lookup, found, {});
-    EXPECT_EQ(json.Text(), R"({"domain":"192.0.2.10","server":null,"transport":"udp","port":null,"tls":null,)"
-                           R"("status":"","outcome":"no-reply","rcode":null,)"
-                           R"("expires":null,"ttl":300,"ns_admin":null,"reverse_name":"10.2.0.192.in-addr.arpa",)"
-                           R"("ip_addresses":[],"host_names":["host.querka.test"],"mx_servers":[],"alias_names":[],)"
-                           R"("name_servers":[],"nsid":null,"client_subnet":null,)"
-                           R"("options":{"recurse":true,"cd":false,"class":"IN","edns":true,"cookie":true,)"
-                           R"("bufsize":1232,"dnssec":false,"nsid":false,"subnet":null,"port":53,"timeout":20},)"
-                           R"("elapsed_ms":null,"queries":[],"records":[],"messages":[]})");
+    EXPECT_EQ(json.Text(),
+              R"({"domain":"192.0.2.10","server":null,"transport":"udp","port":null,"tls":null,)"
+              R"("status":"","outcome":"no-reply","rcode":null,)"
+              R"("expires":null,"ttl":300,"ns_admin":null,"reverse_name":"10.2.0.192.in-addr.arpa",)"
+              R"("ip_addresses":[],"host_names":["host.querka.test"],"mx_servers":[],"alias_names":[],)"
+              R"("name_servers":[],"nsid":null,"client_subnet":null,)"
+              R"("options":{"recurse":true,"cd":false,"class":"IN","edns":true,"cookie":true,)"
+              R"("bufsize":1232,"dnssec":false,"nsid":false,"subnet":null,"port":53,"tcp":false,"timeout":20},)"
+              R"("elapsed_ms":null,"queries":[],"records":[],"messages":[]})");
 }
 
 }  // namespace

@@ -67,9 +67,9 @@ TEST(ParseServerText, ReadsEachForm) {
         EXPECT_EQ(spec.Port, row.port);
         EXPECT_EQ(spec.AuthenticationName, row.name);
         // None of the rows gives the transport's own port.
-        const bool given = std::string(row.text).find("://") != std::string::npos ||
-                           row.port != (row.transport == TransportKind::Tls ? 853 : 53);
-        EXPECT_EQ(spec.SchemeOrPortGiven, given);
+        const bool scheme = std::string(row.text).find("://") != std::string::npos;
+        EXPECT_EQ(spec.SchemeGiven, scheme);
+        EXPECT_EQ(spec.SchemeOrPortGiven, scheme || row.port != (row.transport == TransportKind::Tls ? 853 : 53));
     }
 }
 
