@@ -6,6 +6,20 @@
 
 #include "system/thread.h"
 
+// The thread sanitizer knows sem_post and sem_wait but not sem_clockwait, so
+// it would see no order between a post and the wait it ends; the semaphore
+// tells it (a release on each post, an acquire on each wait that ends).
+#if defined(__SANITIZE_THREAD__)
+#define QUERKA_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUERKA_TSAN 1
+#endif
+#endif
+#ifdef QUERKA_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
+
 #include <new>
 #include <vector>
 
@@ -64,7 +78,12 @@ void DeleteSemaphore(Semaphore* semaphore) {
     delete semaphore;
 }
 
-void PostSemaphore(Semaphore* semaphore) { sem_post(&semaphore->Handle); }
+void PostSemaphore(Semaphore* semaphore) {
+#ifdef QUERKA_TSAN
+    __tsan_release(semaphore);
+#endif
+    sem_post(&semaphore->Handle);
+}
 
 bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit) {
     // On the steady clock, so that a change of the calendar clock neither
@@ -75,7 +94,12 @@ bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit) {
     until.tv_sec += static_cast<time_t>(limit.count() / 1000 + nanoseconds / 1000000000);
     until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     for (;;) {
-        if (sem_clockwait(&semaphore->Handle, CLOCK_MONOTONIC, &until) == 0) return true;
+        if (sem_clockwait(&semaphore->Handle, CLOCK_MONOTONIC, &until) == 0) {
+#ifdef QUERKA_TSAN
+            __tsan_acquire(semaphore);
+#endif
+            return true;
+        }
         if (errno != EINTR) return false;
     }
 }
