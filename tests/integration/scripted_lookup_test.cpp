@@ -789,23 +789,26 @@ TEST(ScriptedLookup, TcpCompletionCarriesTheServerCookie) {
     }
 }
 
-// A server `delay` away that drops the first sends of each query, as many
-// as `drops` gives for its type (A, MX, AAAA), and answers the later ones by
-// their type; silent to each query whose drops never end.
-std::vector<Script> Dropping(std::chrono::milliseconds delay, std::array<unsigned, 3> drops) {
+using Delays = std::array<std::chrono::milliseconds, 3>;
+
+// A server that drops the first sends of each query, as many as `drops`
+// gives for its type (A, MX, AAAA), and answers the later ones by their
+// type, `delays` later; silent to each query whose drops never end.
+std::vector<Script> Dropping(Delays delays, std::array<unsigned, 3> drops) {
     auto seen = std::make_shared<std::array<unsigned, 3>>();  // on the responder's thread alone
-    const Script script = [delay, drops, seen](const Bytes& q) {
+    const Script script = [delays, drops, seen](const Bytes& q) {
         const std::size_t kind = QueryType(q) == rr::A ? 0 : QueryType(q) == rr::MX ? 1 : 2;
         if ((*seen)[kind]++ < drops[kind]) return std::vector<Datagram>{};
-        return std::vector<Datagram>{{Reply(q, RecordsFor(q)), Sender::Server, delay}};
+        return std::vector<Datagram>{{Reply(q, RecordsFor(q)), Sender::Server, delays[kind]}};
     };
     return std::vector<Script>(32, script);
 }
 
 // When an unanswered query goes again (here MX, and the others where they
 // lose datagrams too), with a deadline of 8 s. Once a reply to a query sent
-// once has given the round trip, three round trips after that reply (or
-// after its last send, when that came later), at least 50 ms, the gap
+// once has given the round trip (the longest of them), three round trips
+// after that reply (or after its last send, when that came later), at least
+// 50 ms, the gap
 // doubling after each send, yet each send no later than its time on the
 // fixed schedule; before any reply, and when the replies came only to
 // queries sent more than once, at 1, 3 and 7 s. Each send comes at the
@@ -818,25 +821,31 @@ TEST(ScriptedLookup, ResendsAtTheServersPace) {
     constexpr unsigned kSilent = 99;
     const struct {
         const char* what;
-        std::chrono::milliseconds delay;  // of every reply: the round trip
-        std::array<unsigned, 3> drops;    // of A, MX, AAAA
-        std::vector<double> mxSends;      // the least time of each send of MX, in seconds
+        Delays delays;                  // of the replies to A, MX, AAAA: their round trips
+        std::array<unsigned, 3> drops;  // of A, MX, AAAA
+        std::vector<double> mxSends;    // the least time of each send of MX, in seconds
     } rows[] = {
-        {"the loopback: 50 ms at the least", 0ms, {0, 1, 0}, {0, 0.05}},
-        {"the loopback: then 100 and 200 ms", 0ms, {0, 3, 0}, {0, 0.05, 0.15, 0.35}},
+        {"the loopback: 50 ms at the least", {0ms, 0ms, 0ms}, {0, 1, 0}, {0, 0.05}},
+        {"the loopback: then 100 and 200 ms", {0ms, 0ms, 0ms}, {0, 3, 0}, {0, 0.05, 0.15, 0.35}},
         // The A reply at 0.1 s, three round trips of 0.1 s after it.
-        {"a round trip of 100 ms: three of them after the A reply", 100ms, {0, 1, 0}, {0, 0.4}},
-        {"a round trip of 100 ms: then 0.6 and 1.2 s", 100ms, {0, 3, 0}, {0, 0.4, 1.0, 2.2}},
+        {"a round trip of 100 ms: three of them after the A reply", {100ms, 100ms, 100ms}, {0, 1, 0}, {0, 0.4}},
+        {"a round trip of 100 ms: then 0.6 and 1.2 s", {100ms, 100ms, 100ms}, {0, 3, 0}, {0, 0.4, 1.0, 2.2}},
+        // The AAAA reply at 0.2 s, before the send at 0.4 s that the A reply
+        // alone would give.
+        {"round trips of 100 and 200 ms: three of the longer", {100ms, 100ms, 200ms}, {0, 1, 0}, {0, 0.7}},
         // 3.2 s, then 8 s without the cap.
-        {"a round trip of 800 ms: at the fixed 1 and 3 s, the earlier", 800ms, {0, 2, 0}, {0, 1.0, 3.0}},
+        {"a round trip of 800 ms: at the fixed 1 and 3 s, the earlier",
+         {800ms, 800ms, 800ms},
+         {0, 2, 0},
+         {0, 1.0, 3.0}},
         // The A reply to its send at 1 s gives no round trip: it may answer
         // the first send.
-        {"no round trip from a query sent twice", 0ms, {1, 2, 2}, {0, 1.0, 3.0}},
-        {"a silent server", 0ms, {kSilent, kSilent, kSilent}, {0, 1.0, 3.0, 7.0}},
+        {"no round trip from a query sent twice", {0ms, 0ms, 0ms}, {1, 2, 2}, {0, 1.0, 3.0}},
+        {"a silent server", {0ms, 0ms, 0ms}, {kSilent, kSilent, kSilent}, {0, 1.0, 3.0, 7.0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ScriptedServer server(Dropping(row.delay, row.drops));
+        ScriptedServer server(Dropping(row.delays, row.drops));
         const Clock::time_point start = Clock::now();
         Lookup lookup(server, "querka.test", TimeLimit{8, 0});
         const bool silent = row.drops[1] == kSilent;
@@ -845,7 +854,7 @@ TEST(ScriptedLookup, ResendsAtTheServersPace) {
             EXPECT_GE(lookup.seconds, 8.0);
         } else {
             EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
-            const double last = row.mxSends.back() + std::chrono::duration<double>(row.delay).count();
+            const double last = row.mxSends.back() + std::chrono::duration<double>(row.delays[1]).count();
             EXPECT_GE(lookup.seconds, last);
             EXPECT_LT(lookup.seconds, last + kLateRoom);
         }
