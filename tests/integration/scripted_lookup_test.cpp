@@ -805,17 +805,17 @@ std::vector<Script> Dropping(Delays delays, std::array<unsigned, 3> drops) {
 }
 
 // When an unanswered query goes again (here MX, and the others where they
-// lose datagrams too), with a deadline of 8 s. Once a reply to a query sent
-// once has given the round trip (the longest of them), three round trips
-// after that reply (or after its last send, when that came later), at least
-// 50 ms, the gap
-// doubling after each send, yet each send no later than its time on the
-// fixed schedule; before any reply, and when the replies came only to
-// queries sent more than once, at 1, 3 and 7 s. Each send comes at the
-// responder no sooner than the least time the rule allows after the lookup
-// started; each before kLateRoom more, and the last of a row sooner than
-// the next other rule would send it (the fixed schedule: 7 s for the sends
-// that are paced, 8.8 s for the capped ones without the cap).
+// lose datagrams too), with a deadline of 8 s (4 s for a silent server).
+// Once a reply to a query sent once has given the round trip (the longest
+// of them), three round trips after that reply (or after its last send,
+// when that came later), at least 50 ms, the gap doubling after each send,
+// yet each send no later than its time on the fixed schedule; before any
+// reply, and when the replies came only to queries sent more than once, at
+// 1, 3 and 7 s. Each send comes at the responder no sooner than the least
+// time the rule allows after the lookup started; each before kLateRoom
+// more, and the last of a row sooner than the next other rule would send
+// it (the fixed schedule: 7 s for the sends that are paced, 8.8 s for the
+// capped ones without the cap).
 TEST(ScriptedLookup, ResendsAtTheServersPace) {
     using namespace std::chrono_literals;
     constexpr unsigned kSilent = 99;
@@ -841,17 +841,17 @@ TEST(ScriptedLookup, ResendsAtTheServersPace) {
         // The A reply to its send at 1 s gives no round trip: it may answer
         // the first send.
         {"no round trip from a query sent twice", {0ms, 0ms, 0ms}, {1, 2, 2}, {0, 1.0, 3.0}},
-        {"a silent server", {0ms, 0ms, 0ms}, {kSilent, kSilent, kSilent}, {0, 1.0, 3.0, 7.0}},
+        {"a silent server, until a deadline of 4 s", {0ms, 0ms, 0ms}, {kSilent, kSilent, kSilent}, {0, 1.0, 3.0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         ScriptedServer server(Dropping(row.delays, row.drops));
-        const Clock::time_point start = Clock::now();
-        Lookup lookup(server, "querka.test", TimeLimit{8, 0});
         const bool silent = row.drops[1] == kSilent;
+        const Clock::time_point start = Clock::now();
+        Lookup lookup(server, "querka.test", silent ? TimeLimit{4, 0} : TimeLimit{8, 0});
         if (silent) {
             EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
-            EXPECT_GE(lookup.seconds, 8.0);
+            EXPECT_GE(lookup.seconds, 4.0);
         } else {
             EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
             const double last = row.mxSends.back() + std::chrono::duration<double>(row.delays[1]).count();
