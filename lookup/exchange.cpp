@@ -21,6 +21,33 @@ using Clock = net::Deadline::clock;
 constexpr std::size_t kReadAhead = 64;
 constexpr std::size_t kLateReads = 64;
 
+// Once a reply has given the server's round trip, an unanswered query goes
+// again three round trips after its last send or that reply, and never
+// sooner than 50 ms after its last send.
+constexpr int kRoundTripsToWait = 3;
+constexpr std::chrono::milliseconds kLeastGap{50};
+// Past this many doublings the fixed schedule is the earlier, with any
+// deadline the program sets.
+constexpr unsigned kMostDoublings = 20;
+
+// Where an exchange stands.
+struct ExchangeRun {
+    Clock::time_point start;  // of the first send
+    // What the resend schedule counts from: the end of the first sends, so
+    // that sends held back (querka-cli --rate) move it, and a reply that
+    // came meanwhile is read before its query would go again.
+    Clock::time_point schedule;
+    net::Deadline deadline;
+    std::size_t answered = 0;
+    std::int64_t lastReply = 0;  // when the last reply was received
+    std::size_t lateReads = kLateReads;
+    std::size_t unshown = 0;  // messages read since a reply was taken and not yet shown
+    // The server's pace: the longest round trip of a query sent once in
+    // this lookup, and when the first such reply came (zero: none yet).
+    Clock::duration roundTrip{};
+    Clock::time_point paceKnown{};
+};
+
 // Whether a message came from the server's address. The zone counts only
 // when both sides carry one. Systems differ in which senders they give a zone:
 // Linux reports one for a link-local sender only, so the reply of "::1%1" or
@@ -40,21 +67,44 @@ std::int64_t MillisecondsBetween(Clock::time_point start, Clock::time_point end)
 
 void SendQuery(QueryRecord& query, Transport& transport) {
     transport.Send(query.Query);
+    query.LastSend = Clock::now();
     if (query.Sends < 255) ++query.Sends;
 }
 
-// A send on the resend schedule.
-void SendScheduled(QueryRecord& query, Transport& transport) {
-    SendQuery(query, transport);
-    if (query.ScheduledSends < 255) ++query.ScheduledSends;
+// When the query goes again by the schedule. Before any reply, at the fixed
+// times (ResendAfterMilliseconds). Once a reply gave the server's round
+// trip, three of them (at least 50 ms) after its last send, or after that
+// reply when it came later, the gap doubling with each scheduled send from
+// then on; but never later than that send's fixed time, and only when that
+// fixed time comes before the deadline, so that the pace sends a query no
+// more often than the fixed schedule would (five times in the program's
+// 20 s), only sooner. The schedule counts its own sends alone: a query sent
+// again at once after a reply keeps its times, so that at most three sends
+// come on top, once for each rung it climbs down and once after BADCOOKIE.
+Clock::time_point NextSend(const QueryRecord& query, const ExchangeRun& run) {
+    const Clock::time_point fixed =
+        run.schedule + std::chrono::milliseconds(ResendAfterMilliseconds(query.ScheduledSends));
+    if (run.paceKnown == Clock::time_point{} || fixed >= run.deadline) return fixed;
+    const Clock::duration gap = std::max<Clock::duration>(kRoundTripsToWait * run.roundTrip, kLeastGap);
+    const Clock::duration paced = gap * (std::int64_t{1} << std::min<unsigned>(query.PacedSends, kMostDoublings));
+    return std::min(fixed, std::max(query.LastSend, run.paceKnown) + paced);
 }
 
-// The schedule counts its own sends alone: a query sent again at once after
-// a reply keeps its times, so that it is sent at most five times by the
-// schedule and at most three times more, once for each rung it climbs down
-// and once after BADCOOKIE.
-Clock::time_point NextSend(const QueryRecord& query, Clock::time_point start) {
-    return start + std::chrono::milliseconds(ResendAfterMilliseconds(query.ScheduledSends));
+// A send on the resend schedule; once the pace is known, each doubles the
+// paced gap.
+void SendScheduled(QueryRecord& query, Transport& transport, const ExchangeRun& run) {
+    SendQuery(query, transport);
+    if (query.ScheduledSends < 255) ++query.ScheduledSends;
+    if (run.paceKnown != Clock::time_point{} && query.PacedSends < 255) ++query.PacedSends;
+}
+
+// A reply taken: its round trip counts toward the server's pace when its
+// query went once (Karn's rule: a reply to a query sent again may answer
+// either send).
+void TakePace(ExchangeRun& run, const QueryRecord& query, Clock::time_point received) {
+    if (query.Sends != 1 || received < query.LastSend) return;
+    run.roundTrip = std::max<Clock::duration>(run.roundTrip, received - query.LastSend);
+    if (run.paceKnown == Clock::time_point{}) run.paceKnown = received;
 }
 
 // `bytes` as the query's reply, in a buffer of just their size.
@@ -143,14 +193,14 @@ void CompleteReply(const LookupStateRecord& state, Transport& transport, QueryRe
 }
 
 // Sends each unanswered query whose time on the schedule has come; returns
-// when the next one is due, or `deadline` when that comes first.
-net::Deadline SendDue(std::span<QueryRecord> queries, Transport& transport, Clock::time_point start,
-                      Clock::time_point now, net::Deadline deadline) {
-    net::Deadline wake = deadline;
+// when the next one is due, or the deadline when that comes first.
+net::Deadline SendDue(std::span<QueryRecord> queries, Transport& transport, const ExchangeRun& run,
+                      Clock::time_point now) {
+    net::Deadline wake = run.deadline;
     for (QueryRecord& query : queries) {
         if (IsAnswered(query)) continue;
-        if (NextSend(query, start) <= now) SendScheduled(query, transport);
-        wake = std::min(wake, NextSend(query, start));
+        if (NextSend(query, run) <= now) SendScheduled(query, transport, run);
+        wake = std::min(wake, NextSend(query, run));
     }
     return wake;
 }
@@ -160,20 +210,6 @@ net::Deadline SendDue(std::span<QueryRecord> queries, Transport& transport, Cloc
 bool ErrorEnds(const LookupStateRecord& state, std::size_t answered) {
     return state.Queries[0].Outcome == QueryOutcome::Error && (!state.TypesAsked || answered == state.QueryCount);
 }
-
-// Where an exchange stands.
-struct ExchangeRun {
-    Clock::time_point start;  // of the first send
-    // What the resend schedule counts from: the end of the first sends, so
-    // that sends held back (querka-cli --rate) move it, and a reply that
-    // came meanwhile is read before its query would go again.
-    Clock::time_point schedule;
-    net::Deadline deadline;
-    std::size_t answered = 0;
-    std::int64_t lastReply = 0;  // when the last reply was received
-    std::size_t lateReads = kLateReads;
-    std::size_t unshown = 0;  // messages read since a reply was taken and not yet shown
-};
 
 void Show(ExchangeRun& run, const std::function<void()>& replyTaken) {
     run.unshown = 0;
@@ -189,7 +225,7 @@ bool Turn(LookupStateRecord& state, Transport& transport, ExchangeRun& run, cons
     if (now >= run.deadline) {
         if (run.lateReads-- == 0) return false;
     } else if (transport.ResendsOnSchedule()) {
-        wake = SendDue(PlannedQueries(state), transport, run.schedule, now, run.deadline);
+        wake = SendDue(PlannedQueries(state), transport, run, now);
     }
     // With replies to show, only a look at what waits already. A deadline
     // that has passed still looks once.
@@ -210,6 +246,7 @@ bool Turn(LookupStateRecord& state, Transport& transport, ExchangeRun& run, cons
     if (run.unshown > 0 && ++run.unshown > kReadAhead) Show(run, replyTaken);
     if (step.What != Arrival::Taken) return true;
     QueryRecord& query = *step.Query;
+    TakePace(run, query, message.At);
     query.Milliseconds = MillisecondsBetween(run.start, query.Tcp ? Clock::now() : message.At);
     run.lastReply = std::max(run.lastReply, query.Milliseconds);
     ++run.answered;
@@ -301,7 +338,7 @@ ExchangeEnd ExchangeQueries(LookupStateRecord& state, Transport& transport, cons
     // All of them at once, back to back: the lookup takes one round trip.
     for (QueryRecord& query : queries) {
         query.Outcome = QueryOutcome::NoReply;
-        SendScheduled(query, transport);
+        SendScheduled(query, transport, run);
     }
     run.schedule = Clock::now();
     ExchangeEnd end = ExchangeEnd::TimedOut;

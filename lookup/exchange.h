@@ -48,10 +48,12 @@ public:
 // of every query and `id` make it.
 void BuildQueryOf(const LookupStateRecord& state, QueryRecord& query, std::uint16_t id);
 
-// When a query without a reply is sent again: 1 s after its first send,
-// then after gaps that double, so its sends go at 0, 1, 3, 7, 15 s... The
-// time of send number `sends` + 1 (counting from 1), in milliseconds after
-// the first.
+// The fixed resend schedule: a query without a reply goes again 1 s after
+// its first send, then after gaps that double, so its sends go at 0, 1, 3,
+// 7, 15 s... Before any reply of the lookup it is the schedule; once a reply
+// gave the server's round trip, each send goes at its fixed time at the
+// latest (ExchangeQueries). The time of send number `sends` + 1 (counting
+// from 1), in milliseconds after the first.
 std::int64_t ResendAfterMilliseconds(unsigned sends);
 
 // What one received message did.
@@ -89,7 +91,11 @@ enum class ExchangeEnd : std::uint8_t {
 };
 
 // Sends each planned query through `transport`, each again on the resend
-// schedule until it is answered when the transport resends, and hands each
+// schedule until it is answered when the transport resends (README, "What
+// it talks to": at the fixed times before any reply; once a reply to a
+// query sent once gave the round trip, three round trips after that reply
+// or the last send, at least 50 ms, the gap doubling, no later and no more
+// often than the fixed times), and hands each
 // message received to HandleMessage, all until state.LookupDeadline after
 // the first send, or state.SharedDeadline when that comes first. Calls
 // `replyTaken` once the replies taken have been, and no other message waits

@@ -53,6 +53,8 @@ void PlanQueries(LookupStateRecord& state, std::span<const std::uint16_t> types)
         query.ResponseCode = 0;
         query.Sends = 0;
         query.ScheduledSends = 0;
+        query.PacedSends = 0;
+        query.LastSend = {};
         query.Tcp = false;
         query.Edns = EdnsRung::Cookie;
         query.ClimbedDown = false;

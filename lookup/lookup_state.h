@@ -84,7 +84,9 @@ struct QueryRecord {
     std::uint16_t ResponseCode = 0;   // with Reply or Error: 12 bits with an OPT record
     std::uint8_t Sends = 0;           // datagrams sent, those sent again at once after a reply included
     std::uint8_t ScheduledSends = 0;  // of them, those on the resend schedule (the first among them)
-    bool Tcp = false;                 // the reply was completed over TCP
+    std::uint8_t PacedSends = 0;      // of those, the ones sent at the server's pace (once a reply gave it)
+    std::chrono::steady_clock::time_point LastSend{};  // of any send
+    bool Tcp = false;                                  // the reply was completed over TCP
     // What its sends carry now; it climbs down from Cookie when the server
     // does not take it (ClimbedDown), never back up.
     EdnsRung Edns = EdnsRung::Cookie;

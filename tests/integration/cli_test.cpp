@@ -308,8 +308,9 @@ TEST(QuerkaCli, SilentServerWaitsBlocked) {
     EXPECT_EQ(TextOf(doc), NoResults("Server Failed to Respond"));
     EXPECT_EQ(doc.value("outcome", ""), "no-reply");
     EXPECT_EQ(doc.value("server", ""), kScriptedAddress);
-    // Each run: A and MX sent at 0, 1, 3, 7 and 15 s; AAAA once, as the
-    // responder answers it.
+    // Each run: A and MX sent five times, as many as the fixed schedule
+    // has in 20 s (0, 1, 3, 7 and 15 s), here at the pace of the AAAA
+    // reply; AAAA once, as the responder answers it.
     EXPECT_EQ(server.Queries().size(), 22u);
     ExpectValues(doc, {{"elapsed_ms", "<ms>"},
                        {"queries",

@@ -2,7 +2,9 @@
 // well-behaved server does not send.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -209,11 +211,12 @@ TEST(ScriptedLookup, TheAaaaQueryAfterAAndMx) {
 }
 
 // The faults of a lossy or busy link, with a deadline of 4 s (the program's
-// is 20 s; the rules are the same): a query without a reply goes again at 1
-// and 3 s, one deadline bounds the whole lookup, and the A reply decides what
-// is shown and goes first. Each lookup may take kLateRoom longer than it
-// should; a lookup that waited for the deadline, or counted it from its last
-// send (7 s), would take longer still.
+// is 20 s; the rules are the same): a query without a reply goes again, at
+// 1 and 3 s while nothing has come, 50 ms after the replies of the others
+// on the loopback; one deadline bounds the whole lookup, and the A reply
+// decides what is shown and goes first. Each lookup may take kLateRoom
+// longer than it should; a lookup that waited for the deadline, or counted
+// it from its last send (7 s), would take longer still.
 TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
     using namespace std::chrono_literals;
     constexpr TimeLimit kWait{4, 0};
@@ -248,13 +251,20 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
         const char* report;
     };
     const Row rows[] = {
-        {"the A query's first datagram is lost: answered after the send at 1 s",
-         {silent, mx, aaaa, a},
+        {"every first datagram is lost: answered after the sends at 1 s",
+         {silent, silent, silent, a, mx, aaaa},
          nullptr,
          both,
          exchanger,
          1.0,
          "A: NOERROR in 1"},
+        {"the A query's first datagram is lost: answered after the send 50 ms behind the MX and AAAA replies",
+         {silent, mx, aaaa, a},
+         nullptr,
+         both,
+         exchanger,
+         0.05,
+         "A: NOERROR in "},
         {"MX is never answered: A and AAAA shown, the lookup ends at the deadline",
          {a, silent, aaaa},
          "Server Failed to Respond",
@@ -269,22 +279,25 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
          exchanger,
          0.3,
          "AAAA: NOERROR in "},
+        // AAAA goes again 50 ms after the A reply, and that send is
+        // answered.
         {"A and MX answered twice, before AAAA: nothing listed twice",
-         {twice(a), twice(mx), late(aaaa, 200ms)},
+         {twice(a), twice(mx), late(aaaa, 200ms), aaaa},
          nullptr,
          both,
          exchanger,
-         0.2,
+         0.05,
          "MX: NOERROR in "},
-        // Were the reply to the send at 1 s passed over, the lookup would
-        // wait for the first one, at 3.5 s.
-        {"the first reply to A is late: the send at 1 s is answered first",
+        // Were the reply to the send at 50 ms (behind the MX and AAAA
+        // replies) passed over, the lookup would wait for the first one, at
+        // 3.5 s.
+        {"the first reply to A is late: the send again is answered first",
          {late(a, 3500ms), mx, aaaa, a},
          nullptr,
          both,
          exchanger,
-         1.0,
-         "A: NOERROR in 1"},
+         0.05,
+         "A: NOERROR in "},
         {"an error code to A after MX and AAAA came: nothing of them shown",
          {late(Answer({kGoodAddress}, 3), 200ms), mx, aaaa},
          "Lookup Failed",
@@ -323,9 +336,11 @@ TEST(ScriptedLookup, LostLateAndRepeatedDatagrams) {
 }
 
 // The three queries leave together, before the first reply comes (here
-// 2 s after the A query, which goes again meanwhile, at 1 s, unanswered):
-// one round trip for the whole lookup. The lookup ends with that reply,
-// well before its deadline of 5 s.
+// 2 s after the A query, which goes again meanwhile, unanswered, twice by
+// the pace of the MX and AAAA replies: 50 and 150 ms later, the last of the
+// sends that the fixed schedule has before the deadline of 5 s): one round
+// trip for the whole lookup. The lookup ends with that reply, well before
+// its deadline.
 TEST(ScriptedLookup, AllQueriesLeaveBeforeTheFirstReply) {
     using namespace std::chrono_literals;
     constexpr auto kReplyDelay = 2000ms;
@@ -336,7 +351,7 @@ TEST(ScriptedLookup, AllQueriesLeaveBeforeTheFirstReply) {
     Lookup lookup(server, "querka.test", TimeLimit{5, 0});
     EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
     const auto arrivals = server.ArrivalTimes();
-    ASSERT_EQ(arrivals.size(), 4u);  // A, MX, AAAA, and A again at 1 s
+    ASSERT_EQ(arrivals.size(), 5u);  // A, MX, AAAA, and A again twice
     EXPECT_LT(arrivals[2] - arrivals[0], kReplyDelay / 2);
     EXPECT_LT(lookup.seconds, 2.0 + kLateRoom);
     EXPECT_GE(lookup.state.ElapsedMilliseconds, 2000);
@@ -429,7 +444,8 @@ TEST(ScriptedLookup, TruncatedReplyAgainOverTcp) {
          }},
          truncated},
         {"silent until the wait runs out", {[](const Bytes&) { return std::nullopt; }}, truncated},
-        // The A query goes again at 1 s, unanswered.
+        // The A query goes again 50 ms after the MX and AAAA replies,
+        // unanswered.
         {"silent, after a datagram that came late: the query's deadline ends both",
          {[](const Bytes&) { return std::nullopt; }},
          truncated,
@@ -698,9 +714,8 @@ TEST(ScriptedLookup, EdnsAndCookies) {
 }
 
 // The server cookie of one reply goes with the later sends of the others:
-// MX, whose first datagram is lost, goes again at 1 s carrying it, under its
-// ID. A reply whose OPT records are malformed gives neither its cookie nor
-// AD: behind it, AAAA goes again with the client cookie alone.
+// MX, whose first datagram is lost, goes again carrying it, under its ID. A reply whose OPT records are malformed gives
+// neither its cookie nor AD: behind it, AAAA goes again with the client cookie alone.
 TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
     const Script answer = [](const Bytes& q) { return One(EdnsAnswer(q, RecordsFor(q))); };
     const Script lost = [](const Bytes&) { return std::vector<Datagram>{}; };
@@ -714,7 +729,7 @@ TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
     const struct {
         const char* what;
         std::vector<Script> scripts;
-        std::uint16_t resent;   // the query sent again at 1 s
+        std::uint16_t resent;   // the query sent again
         std::size_t firstSend;  // its first datagram among the queries
         bool serverCookie;      // whether it carries the server cookie
         unsigned mxCode;        // the MX reply's response code as read
@@ -742,8 +757,8 @@ TEST(ScriptedLookup, ServerCookieGoesWithLaterSends) {
 
 // A reply cut short that carries a server cookie is completed over TCP with
 // that cookie, and the server cookie of the TCP reply goes with the later
-// sends: MX and AAAA, whose first datagrams are lost, go again at 1 s
-// carrying it.
+// sends: MX and AAAA, whose first datagrams are lost, go again carrying
+// it.
 TEST(ScriptedLookup, TcpCompletionCarriesTheServerCookie) {
     const Bytes newer = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC};
     const Script cutShort = [](const Bytes& q) {
@@ -771,6 +786,96 @@ TEST(ScriptedLookup, TcpCompletionCarriesTheServerCookie) {
     for (std::size_t i = 3; i < 5; ++i) {
         EXPECT_EQ(QueryType(queries[i]), i == 3 ? rr::MX : rr::AAAA);
         EXPECT_EQ(ReadQueryOpt(queries[i]).cookie, Cat({client, newer})) << i;
+    }
+}
+
+using Delays = std::array<std::chrono::milliseconds, 3>;
+
+// A server that drops the first sends of each query, as many as `drops`
+// gives for its type (A, MX, AAAA), and answers the later ones by their
+// type, `delays` later; silent to each query whose drops never end.
+std::vector<Script> Dropping(Delays delays, std::array<unsigned, 3> drops) {
+    auto seen = std::make_shared<std::array<unsigned, 3>>();  // on the responder's thread alone
+    const Script script = [delays, drops, seen](const Bytes& q) {
+        const std::size_t kind = QueryType(q) == rr::A ? 0 : QueryType(q) == rr::MX ? 1 : 2;
+        if ((*seen)[kind]++ < drops[kind]) return std::vector<Datagram>{};
+        return std::vector<Datagram>{{Reply(q, RecordsFor(q)), Sender::Server, delays[kind]}};
+    };
+    return std::vector<Script>(32, script);
+}
+
+// When an unanswered query goes again (here MX, and the others where they
+// lose datagrams too), with a deadline of 8 s (4 s for a silent server).
+// Once a reply to a query sent once has given the round trip (the longest
+// of them), three round trips after that reply (or after its last send,
+// when that came later), at least 50 ms, the gap doubling after each send,
+// yet each send no later than its time on the fixed schedule; before any
+// reply, and when the replies came only to queries sent more than once, at
+// 1, 3 and 7 s. Each send comes at the responder no sooner than the least
+// time the rule allows after the lookup started; each before kLateRoom
+// more, and the last of a row sooner than the next other rule would send
+// it (the fixed schedule: 7 s for the sends that are paced, 8.8 s for the
+// capped ones without the cap).
+TEST(ScriptedLookup, ResendsAtTheServersPace) {
+    using namespace std::chrono_literals;
+    constexpr unsigned kSilent = 99;
+    const struct {
+        const char* what;
+        Delays delays;                  // of the replies to A, MX, AAAA: their round trips
+        std::array<unsigned, 3> drops;  // of A, MX, AAAA
+        std::vector<double> mxSends;    // the least time of each send of MX, in seconds
+    } rows[] = {
+        {"the loopback: 50 ms at the least", {0ms, 0ms, 0ms}, {0, 1, 0}, {0, 0.05}},
+        {"the loopback: then 100 and 200 ms", {0ms, 0ms, 0ms}, {0, 3, 0}, {0, 0.05, 0.15, 0.35}},
+        // The A reply at 0.1 s, three round trips of 0.1 s after it.
+        {"a round trip of 100 ms: three of them after the A reply", {100ms, 100ms, 100ms}, {0, 1, 0}, {0, 0.4}},
+        {"a round trip of 100 ms: then 0.6 and 1.2 s", {100ms, 100ms, 100ms}, {0, 3, 0}, {0, 0.4, 1.0, 2.2}},
+        // The AAAA reply at 0.2 s, before the send at 0.4 s that the A reply
+        // alone would give.
+        {"round trips of 100 and 200 ms: three of the longer", {100ms, 100ms, 200ms}, {0, 1, 0}, {0, 0.7}},
+        // 3.2 s, then 8 s without the cap.
+        {"a round trip of 800 ms: at the fixed 1 and 3 s, the earlier",
+         {800ms, 800ms, 800ms},
+         {0, 2, 0},
+         {0, 1.0, 3.0}},
+        // The A reply to its send at 1 s gives no round trip: it may answer
+        // the first send.
+        {"no round trip from a query sent twice", {0ms, 0ms, 0ms}, {1, 2, 2}, {0, 1.0, 3.0}},
+        {"a silent server, until a deadline of 4 s", {0ms, 0ms, 0ms}, {kSilent, kSilent, kSilent}, {0, 1.0, 3.0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ScriptedServer server(Dropping(row.delays, row.drops));
+        const bool silent = row.drops[1] == kSilent;
+        const Clock::time_point start = Clock::now();
+        Lookup lookup(server, "querka.test", silent ? TimeLimit{4, 0} : TimeLimit{8, 0});
+        if (silent) {
+            EXPECT_EQ(lookup.panel.Status, "Server Failed to Respond");
+            EXPECT_GE(lookup.seconds, 4.0);
+        } else {
+            EXPECT_TRUE(ResultsFrom(lookup.panel.Status, "127.53.0.2"));
+            const double last = row.mxSends.back() + std::chrono::duration<double>(row.delays[1]).count();
+            EXPECT_GE(lookup.seconds, last);
+            EXPECT_LT(lookup.seconds, last + kLateRoom);
+        }
+        const std::vector<Bytes> queries = server.Queries();
+        const std::vector<Clock::time_point> arrivals = server.ArrivalTimes();
+        ASSERT_GE(queries.size(), 3u);
+        EXPECT_EQ(QueryType(queries[0]), kTypeA);
+        EXPECT_EQ(QueryType(queries[1]), kTypeMX);
+        EXPECT_EQ(QueryType(queries[2]), kTypeAAAA);
+        std::vector<double> mxSends;
+        for (std::size_t i = 0; i < queries.size(); ++i) {
+            if (QueryType(queries[i]) == kTypeMX) {
+                mxSends.push_back(std::chrono::duration<double>(arrivals[i] - start).count());
+            }
+        }
+        ASSERT_EQ(mxSends.size(), row.mxSends.size());
+        EXPECT_EQ(lookup.state.Queries[1].Sends, row.mxSends.size());
+        for (std::size_t i = 0; i < mxSends.size(); ++i) {
+            EXPECT_GE(mxSends[i], row.mxSends[i]) << i;
+            EXPECT_LT(mxSends[i], row.mxSends[i] + kLateRoom) << i;
+        }
     }
 }
 
