@@ -6,18 +6,16 @@
 
 #include "system/thread.h"
 
-// The thread sanitizer knows sem_post and sem_wait but not sem_clockwait, so
-// it would see no order between a post and the wait it ends; the semaphore
-// tells it (a release on each post, an acquire on each wait that ends).
+// The thread sanitizer knows sem_timedwait but not sem_clockwait: through
+// the one it sees a post order the wait it ends, and delivers a signal that
+// comes during the wait; through the other it would see neither, and a
+// Ctrl+C would wait for the wait's end. Its builds wait on the calendar clock.
 #if defined(__SANITIZE_THREAD__)
 #define QUERKA_TSAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
 #define QUERKA_TSAN 1
 #endif
-#endif
-#ifdef QUERKA_TSAN
-#include <sanitizer/tsan_interface.h>
 #endif
 
 #include <new>
@@ -78,28 +76,27 @@ void DeleteSemaphore(Semaphore* semaphore) {
     delete semaphore;
 }
 
-void PostSemaphore(Semaphore* semaphore) {
-#ifdef QUERKA_TSAN
-    __tsan_release(semaphore);
-#endif
-    sem_post(&semaphore->Handle);
-}
+void PostSemaphore(Semaphore* semaphore) { sem_post(&semaphore->Handle); }
 
 bool WaitSemaphore(Semaphore* semaphore, std::chrono::milliseconds limit) {
     // On the steady clock, so that a change of the calendar clock neither
     // cuts the wait short nor stretches it; a signal does not end it.
+#ifdef QUERKA_TSAN
+    constexpr clockid_t kClock = CLOCK_REALTIME;
+#else
+    constexpr clockid_t kClock = CLOCK_MONOTONIC;
+#endif
     timespec until{};
-    clock_gettime(CLOCK_MONOTONIC, &until);
+    clock_gettime(kClock, &until);
     const long long nanoseconds = until.tv_nsec + limit.count() % 1000 * 1000000LL;
     until.tv_sec += static_cast<time_t>(limit.count() / 1000 + nanoseconds / 1000000000);
     until.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     for (;;) {
-        if (sem_clockwait(&semaphore->Handle, CLOCK_MONOTONIC, &until) == 0) {
 #ifdef QUERKA_TSAN
-            __tsan_acquire(semaphore);
+        if (sem_timedwait(&semaphore->Handle, &until) == 0) return true;
+#else
+        if (sem_clockwait(&semaphore->Handle, kClock, &until) == 0) return true;
 #endif
-            return true;
-        }
         if (errno != EINTR) return false;
     }
 }
