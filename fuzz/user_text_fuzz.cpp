@@ -182,7 +182,8 @@ void CheckArguments(std::string_view input) {
     }
     const querka::cli::Arguments& arguments = std::get<querka::cli::Arguments>(parsed);
     if (arguments.Help) return;
-    Check(arguments.Domain.has_value());
+    // With -f the lines give the domains, and none comes from the words.
+    Check(arguments.Domain.has_value() != arguments.File.has_value());
     Check(arguments.Servers.size() <= querka::cli::kMaxServers);
     Check(arguments.Types.size() <= querka::kMaxQueries);
     std::vector<std::uint16_t> types = arguments.Types;
