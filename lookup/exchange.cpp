@@ -22,8 +22,8 @@ constexpr std::size_t kReadAhead = 64;
 constexpr std::size_t kLateReads = 64;
 
 // Once a reply has given the server's round trip, an unanswered query goes
-// again three round trips after its last send or that reply, and never
-// sooner than 50 ms after its last send.
+// again three round trips after its last send, and never sooner than 50 ms
+// after it: the time a reply would have taken, and room for the slowest.
 constexpr int kRoundTripsToWait = 3;
 constexpr std::chrono::milliseconds kLeastGap{50};
 // Past this many doublings the fixed schedule is the earlier, with any
@@ -73,8 +73,8 @@ void SendQuery(QueryRecord& query, Transport& transport) {
 
 // When the query goes again by the schedule. Before any reply, at the fixed
 // times (ResendAfterMilliseconds). Once a reply gave the server's round
-// trip, three of them (at least 50 ms) after its last send, or after that
-// reply when it came later, the gap doubling with each scheduled send from
+// trip, three of them (at least 50 ms) after its last send, at once when
+// that time has already passed, the gap doubling with each scheduled send from
 // then on; but never later than that send's fixed time, and only when that
 // fixed time comes before the deadline, so that the pace sends a query no
 // more often than the fixed schedule would (five times in the program's
@@ -87,7 +87,7 @@ Clock::time_point NextSend(const QueryRecord& query, const ExchangeRun& run) {
     if (run.paceKnown == Clock::time_point{} || fixed >= run.deadline) return fixed;
     const Clock::duration gap = std::max<Clock::duration>(kRoundTripsToWait * run.roundTrip, kLeastGap);
     const Clock::duration paced = gap * (std::int64_t{1} << std::min<unsigned>(query.PacedSends, kMostDoublings));
-    return std::min(fixed, std::max(query.LastSend, run.paceKnown) + paced);
+    return std::min(fixed, query.LastSend + paced);
 }
 
 // A send on the resend schedule; once the pace is known, each doubles the

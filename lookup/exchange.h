@@ -93,8 +93,8 @@ enum class ExchangeEnd : std::uint8_t {
 // Sends each planned query through `transport`, each again on the resend
 // schedule until it is answered when the transport resends (README, "What
 // it talks to": at the fixed times before any reply; once a reply to a
-// query sent once gave the round trip, three round trips after that reply
-// or the last send, at least 50 ms, the gap doubling, no later and no more
+// query sent once gave the round trip, three round trips after the query's
+// last send, at least 50 ms, the gap doubling, no later and no more
 // often than the fixed times), and hands each
 // message received to HandleMessage, all until state.LookupDeadline after
 // the first send, or state.SharedDeadline when that comes first. Calls

@@ -807,8 +807,8 @@ std::vector<Script> Dropping(Delays delays, std::array<unsigned, 3> drops) {
 // When an unanswered query goes again (here MX, and the others where they
 // lose datagrams too), with a deadline of 8 s (4 s for a silent server).
 // Once a reply to a query sent once has given the round trip (the longest
-// of them), three round trips after that reply (or after its last send,
-// when that came later), at least 50 ms, the gap doubling after each send,
+// of them), three round trips after the query's last send (at once when
+// that has passed), at least 50 ms, the gap doubling after each send,
 // yet each send no later than its time on the fixed schedule; before any
 // reply, and when the replies came only to queries sent more than once, at
 // 1, 3 and 7 s. Each send comes at the responder no sooner than the least
@@ -827,12 +827,13 @@ TEST(ScriptedLookup, ResendsAtTheServersPace) {
     } rows[] = {
         {"the loopback: 50 ms at the least", {0ms, 0ms, 0ms}, {0, 1, 0}, {0, 0.05}},
         {"the loopback: then 100 and 200 ms", {0ms, 0ms, 0ms}, {0, 3, 0}, {0, 0.05, 0.15, 0.35}},
-        // The A reply at 0.1 s, three round trips of 0.1 s after it.
-        {"a round trip of 100 ms: three of them after the A reply", {100ms, 100ms, 100ms}, {0, 1, 0}, {0, 0.4}},
-        {"a round trip of 100 ms: then 0.6 and 1.2 s", {100ms, 100ms, 100ms}, {0, 3, 0}, {0, 0.4, 1.0, 2.2}},
-        // The AAAA reply at 0.2 s, before the send at 0.4 s that the A reply
+        // The A reply at 0.1 s gives the round trip: three of them after the
+        // first send of MX.
+        {"a round trip of 100 ms: three of them after the last send", {100ms, 100ms, 100ms}, {0, 1, 0}, {0, 0.3}},
+        {"a round trip of 100 ms: then 0.6 and 1.2 s", {100ms, 100ms, 100ms}, {0, 3, 0}, {0, 0.3, 0.9, 2.1}},
+        // The AAAA reply at 0.2 s, before the send at 0.3 s that the A reply
         // alone would give.
-        {"round trips of 100 and 200 ms: three of the longer", {100ms, 100ms, 200ms}, {0, 1, 0}, {0, 0.7}},
+        {"round trips of 100 and 200 ms: three of the longer", {100ms, 100ms, 200ms}, {0, 1, 0}, {0, 0.6}},
         // 3.2 s, then 8 s without the cap.
         {"a round trip of 800 ms: at the fixed 1 and 3 s, the earlier",
          {800ms, 800ms, 800ms},
