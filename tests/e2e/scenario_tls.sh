@@ -59,6 +59,15 @@ run() { check "$1" "$2" "$3" 853 querka.test "${@:4}"; }
 # the SSL policy).
 run "a root the system does not know" "error=UntrustedRoot version=TLS 1.2 verified=0 pin=-1" $good name=dot.test
 qk_trust_dot_root
+# Wine takes the new root when it next starts, though under load not always
+# at once: a good certificate is tried until it holds (at most five times,
+# the wineserver started afresh between), before the rows below each get one
+# try.
+for _ in 1 2 3 4 5; do
+  [[ "$(tls_check "$good" 853 querka.test name=dot.test)" == "tls error=None"* ]] && break
+  "$QK_WINESERVER" -k >/dev/null 2>&1 || true
+  "$QK_WINESERVER" -w >/dev/null 2>&1 || true
+done
 
 # LABEL|EXPECTED|ADDRESS ARGUMENTS
 while IFS='|' read -r label expected arguments; do
