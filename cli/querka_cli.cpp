@@ -541,8 +541,8 @@ void WriteWords(const LookupWords& words) {
 // the lookup's to report, as the window's empty field is.
 std::string ServerTextFault(const std::vector<std::string>& servers) {
     for (const std::string& server : servers) {
-        querka::ServerSpec spec;
-        const querka::ServerTextError error = querka::ParseServerText(querka::TrimBlanks(server), &spec);
+        querka::ServerChoice choice;
+        const querka::ServerTextError error = querka::ParseServerText(querka::TrimBlanks(server), &choice);
         if (error != querka::ServerTextError::None && error != querka::ServerTextError::Empty) {
             return "server " + server + ": " + querka::ServerTextErrorText(error);
         }

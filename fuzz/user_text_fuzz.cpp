@@ -89,8 +89,8 @@ void CheckDomain(std::string_view field) {
 // port never 0, a name only for TLS, an address the one its host reads as;
 // or a reason with words.
 void CheckServerText(std::string_view server) {
-    querka::ServerSpec spec;
-    const querka::ServerTextError error = querka::ParseServerText(server, &spec);
+    querka::ServerChoice choice;
+    const querka::ServerTextError error = querka::ParseServerText(server, &choice);
     if (error != querka::ServerTextError::None) {
         Check(querka::ServerTextErrorText(error)[0] != '\0');
         return;
@@ -99,11 +99,11 @@ void CheckServerText(std::string_view server) {
         return part.empty() ||
                (part.data() >= server.data() && part.data() + part.size() <= server.data() + server.size());
     };
-    Check(!spec.Host.empty() && inside(spec.Host) && inside(spec.AuthenticationName) && spec.Port != 0);
-    Check(spec.AuthenticationName.empty() || spec.Kind == querka::TransportKind::Tls);
-    Check(spec.PortGiven || spec.Port == (spec.Kind == querka::TransportKind::Tls ? 853 : 53));
+    Check(!choice.Host.empty() && inside(choice.Host) && inside(choice.AuthenticationName) && choice.Port != 0);
+    Check(choice.AuthenticationName.empty() || choice.Kind == querka::TransportKind::Tls);
+    Check(choice.PortGiven || choice.Port == (choice.Kind == querka::TransportKind::Tls ? 853 : 53));
     querka::net::Address address;
-    if (spec.HostIsAddress) Check(querka::net::ParseAddress(spec.Host, &address) && address == spec.Address);
+    if (choice.HostIsAddress) Check(querka::net::ParseAddress(choice.Host, &address) && address == choice.Address);
 }
 
 void CheckServer(std::string_view field) {

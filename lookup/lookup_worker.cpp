@@ -74,9 +74,9 @@ void Finish(LookupStateRecord& state, ResultPanel& panel, net::Socket socket, Lo
 
 // The name or address the certificate of a tls:// server must carry: the
 // #NAME, else the host name (without a dot at its end), else the address.
-void SetAuthentication(LookupStateRecord& state, const ServerSpec& spec) {
-    std::string_view name = spec.AuthenticationName;
-    if (name.empty() && !spec.HostIsAddress) name = spec.Host;
+void SetAuthentication(LookupStateRecord& state, const ServerChoice& choice) {
+    std::string_view name = choice.AuthenticationName;
+    if (name.empty() && !choice.HostIsAddress) name = choice.Host;
     if (!name.empty() && name.back() == '.') name.remove_suffix(1);
     state.Tls.AuthenticationName = std::string(name);
     state.Tls.AuthenticationAddress = name.empty() ? state.ServerAddress : net::Address{};
@@ -106,25 +106,25 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
     std::array<char, kFieldTextSize> serverText{};
     std::size_t length = panel.ReadServerText(serverText.data(), serverText.size());
     std::string_view server = TrimBlanks(std::string_view(serverText.data(), length));
-    ServerSpec spec;
-    const ServerTextError malformed = ParseServerText(server, &spec);
+    ServerChoice choice;
+    const ServerTextError malformed = ParseServerText(server, &choice);
     if (malformed != ServerTextError::None) {
         panel.ShowMessage(ServerTextErrorText(malformed), kCaption);
         return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
-    net::Address address = spec.Address;
-    if (!spec.HostIsAddress && !ResolveTrimmedServer(spec.Host, &address)) {
+    net::Address address = choice.Address;
+    if (!choice.HostIsAddress && !ResolveTrimmedServer(choice.Host, &address)) {
         panel.ShowMessage("Error performing DNS lookup", kCaption);
         return Finish(state, panel, net::kInvalidSocket, LookupOutcome::NoReply);
     }
     state.ServerAddress = address;
     // The text's port, else querka-cli's -p, else the transport's own.
     // Likewise the text's transport, else querka-cli's --tcp, else UDP.
-    if (spec.PortGiven || state.ServerPort == kDnsPort) state.ServerPort = spec.Port;
-    if (spec.SchemeGiven) state.ServerTransport = spec.Kind;
+    if (choice.PortGiven || state.ServerPort == kDnsPort) state.ServerPort = choice.Port;
+    if (choice.SchemeGiven) state.ServerTransport = choice.Kind;
     state.TlsResult = {};
     state.StreamFault = "";
-    if (!spec.SchemeOrPortGiven) {
+    if (!choice.SchemeOrPortGiven) {
         net::FormatAddress(address, state.ServerShown.data(), state.ServerShown.size());
     } else {
         CopyBounded(server, state.ServerShown.data(), state.ServerShown.size());
@@ -168,7 +168,7 @@ void LookupWorker(LookupStateRecord& state, ResultPanel& panel) {
             return Finish(state, panel, socket, LookupOutcome::NoReply);
         }
         if (state.ServerTransport == TransportKind::Tls) {
-            SetAuthentication(state, spec);
+            SetAuthentication(state, choice);
             tls = TlsStart(socket, state.Tls, deadline, &state.TlsResult);
             if (tls == nullptr) {
                 panel.ShowMessage(TlsErrorText(state.TlsResult.Error), kCaption);

@@ -51,7 +51,8 @@ bool HasBadCharacter(std::string_view text) { return text.find_first_of(" \t/@[]
 // Splits `rest` (the text behind the scheme and before "#") into the host
 // and the port text; `portText` stays empty when no port was given, and
 // `portGiven` says whether a ":" stood there.
-ServerTextError SplitHostAndPort(std::string_view rest, ServerSpec* spec, std::string_view* portText, bool* portGiven) {
+ServerTextError SplitHostAndPort(std::string_view rest, ServerChoice* choice, std::string_view* portText,
+                                 bool* portGiven) {
     *portGiven = false;
     if (!rest.empty() && rest.front() == '[') {
         const std::size_t close = rest.find(']');
@@ -59,29 +60,29 @@ ServerTextError SplitHostAndPort(std::string_view rest, ServerSpec* spec, std::s
         const std::string_view after = rest.substr(close + 1);
         if (after.empty()) {
             // No port: a host as typed, which no resolver is asked about.
-            spec->Host = rest;
+            choice->Host = rest;
             return ServerTextError::None;
         }
         if (after.front() != ':') return ServerTextError::AfterBracket;
-        spec->Host = rest.substr(1, close - 1);
-        if (spec->Host.empty()) return ServerTextError::EmptyHost;
-        if (!net::ParseAddress(spec->Host, &spec->Address) || spec->Address.Family != net::AddressFamily::IPv6) {
+        choice->Host = rest.substr(1, close - 1);
+        if (choice->Host.empty()) return ServerTextError::EmptyHost;
+        if (!net::ParseAddress(choice->Host, &choice->Address) || choice->Address.Family != net::AddressFamily::IPv6) {
             return ServerTextError::NotIPv6InBrackets;
         }
-        spec->HostIsAddress = true;
+        choice->HostIsAddress = true;
         *portGiven = true;
         *portText = after.substr(1);
         return ServerTextError::None;
     }
     const std::size_t colons = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ':'));
     if (colons >= 2) {
-        spec->Host = rest;
-        spec->HostIsAddress = net::ParseAddress(rest, &spec->Address);
+        choice->Host = rest;
+        choice->HostIsAddress = net::ParseAddress(rest, &choice->Address);
         // An address, a colon and digits: a port that wanted brackets.
         const std::size_t last = rest.rfind(':');
         net::Address before;
         std::uint16_t port = 0;
-        if (!spec->HostIsAddress && net::ParseAddress(rest.substr(0, last), &before) &&
+        if (!choice->HostIsAddress && net::ParseAddress(rest.substr(0, last), &before) &&
             ReadPort(rest.substr(last + 1), &port)) {
             return ServerTextError::NeedsBrackets;
         }
@@ -89,14 +90,14 @@ ServerTextError SplitHostAndPort(std::string_view rest, ServerSpec* spec, std::s
         return ServerTextError::None;
     }
     const std::size_t colon = rest.find(':');
-    spec->Host = rest.substr(0, colon);
+    choice->Host = rest.substr(0, colon);
     if (colon != std::string_view::npos) {
         *portGiven = true;
         *portText = rest.substr(colon + 1);
     }
-    if (spec->Host.empty()) return ServerTextError::EmptyHost;
-    if (HasBadCharacter(spec->Host)) return ServerTextError::BadCharacter;
-    spec->HostIsAddress = net::ParseAddress(spec->Host, &spec->Address);
+    if (choice->Host.empty()) return ServerTextError::EmptyHost;
+    if (HasBadCharacter(choice->Host)) return ServerTextError::BadCharacter;
+    choice->HostIsAddress = net::ParseAddress(choice->Host, &choice->Address);
     return ServerTextError::None;
 }
 
@@ -111,34 +112,34 @@ const char* TransportName(TransportKind transport) {
     return "udp";
 }
 
-ServerTextError ParseServerText(std::string_view text, ServerSpec* spec) {
-    *spec = ServerSpec{};
+ServerTextError ParseServerText(std::string_view text, ServerChoice* choice) {
+    *choice = ServerChoice{};
     if (text.empty()) return ServerTextError::Empty;
     std::string_view rest = text;
     const std::size_t schemeEnd = text.find(kSchemeEnd);
     if (schemeEnd != std::string_view::npos) {
-        if (!ReadScheme(text.substr(0, schemeEnd), &spec->Kind)) return ServerTextError::UnknownScheme;
+        if (!ReadScheme(text.substr(0, schemeEnd), &choice->Kind)) return ServerTextError::UnknownScheme;
         rest = text.substr(schemeEnd + kSchemeEnd.size());
-        spec->SchemeGiven = true;
-        spec->SchemeOrPortGiven = true;
+        choice->SchemeGiven = true;
+        choice->SchemeOrPortGiven = true;
     }
     const std::size_t hash = rest.find('#');
     if (hash != std::string_view::npos) {
-        if (spec->Kind != TransportKind::Tls) return ServerTextError::NameWithoutTls;
-        spec->AuthenticationName = rest.substr(hash + 1);
-        if (spec->AuthenticationName.empty()) return ServerTextError::EmptyName;
-        if (HasBadCharacter(spec->AuthenticationName)) return ServerTextError::BadCharacter;
+        if (choice->Kind != TransportKind::Tls) return ServerTextError::NameWithoutTls;
+        choice->AuthenticationName = rest.substr(hash + 1);
+        if (choice->AuthenticationName.empty()) return ServerTextError::EmptyName;
+        if (HasBadCharacter(choice->AuthenticationName)) return ServerTextError::BadCharacter;
         rest = rest.substr(0, hash);
     }
     if (rest.empty()) return ServerTextError::EmptyHost;
     std::string_view portText;
     bool portGiven = false;
-    const ServerTextError split = SplitHostAndPort(rest, spec, &portText, &portGiven);
+    const ServerTextError split = SplitHostAndPort(rest, choice, &portText, &portGiven);
     if (split != ServerTextError::None) return split;
-    spec->Port = spec->Kind == TransportKind::Tls ? kDnsOverTlsPort : kDnsPort;
-    if (portGiven && !ReadPort(portText, &spec->Port)) return ServerTextError::BadPort;
-    spec->PortGiven = portGiven;
-    spec->SchemeOrPortGiven = spec->SchemeOrPortGiven || portGiven;
+    choice->Port = choice->Kind == TransportKind::Tls ? kDnsOverTlsPort : kDnsPort;
+    if (portGiven && !ReadPort(portText, &choice->Port)) return ServerTextError::BadPort;
+    choice->PortGiven = portGiven;
+    choice->SchemeOrPortGiven = choice->SchemeOrPortGiven || portGiven;
     return ServerTextError::None;
 }
 

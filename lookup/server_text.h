@@ -26,7 +26,7 @@ enum class TransportKind : std::uint8_t {
 };
 
 // What a server text says. The views point into the text that was read.
-struct ServerSpec {
+struct ServerChoice {
     TransportKind Kind = TransportKind::Udp;
     // The one given, else the transport's own (53, or 853 for TLS).
     std::uint16_t Port = 0;
@@ -63,8 +63,8 @@ enum class ServerTextError : std::uint8_t {
 };
 
 // Reads `text` (without the blanks around it: TrimBlanks first) into
-// `spec`. Returns None, or the first fault found; `spec` is then unspecified.
-ServerTextError ParseServerText(std::string_view text, ServerSpec* spec);
+// `choice`. Returns None, or the first fault found; what `choice` then holds is not to be used.
+ServerTextError ParseServerText(std::string_view text, ServerChoice* choice);
 
 // The text of an error, for the message box and stderr.
 const char* ServerTextErrorText(ServerTextError error);

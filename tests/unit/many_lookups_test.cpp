@@ -178,14 +178,24 @@ TEST(RunTally, TheWorstStatusOfTheLines) {
               "querka-cli: 5 lookups in 1.23 s: 2 answered, 1 error, 2 no reply; 1 line not looked up");
 }
 
-// Q + 1 sends from several threads take at least a second; the first goes
-// at once.
+// Room above a bound in time for a sanitizer build on a busy 2-core machine.
+constexpr double kLateRoom = 2.0;
+
+// The first send goes at once: a pacer that made it wait its turn would
+// hold it for its whole gap, at one send a second no less than 1 s.
+TEST(SendPacer, TheFirstSendGoesAtOnce) {
+    SendPacer pacer(1);
+    const auto start = std::chrono::steady_clock::now();
+    pacer.BeforeSend();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+}
+
+// Q + 1 sends from several threads take at least a second.
 TEST(SendPacer, SpacesTheSendsOfAllThreads) {
     constexpr std::uint32_t kPerSecond = 40;
     SendPacer pacer(kPerSecond);
     const auto start = std::chrono::steady_clock::now();
     pacer.BeforeSend();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 20ms);
     std::atomic<int> left{kPerSecond};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
@@ -196,7 +206,7 @@ TEST(SendPacer, SpacesTheSendsOfAllThreads) {
     for (std::thread& thread : threads) thread.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 1.0);
-    EXPECT_LT(seconds, 1.0 + 2.0);
+    EXPECT_LT(seconds, 1.0 + kLateRoom);
 }
 
 }  // namespace

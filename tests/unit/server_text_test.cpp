@@ -58,18 +58,18 @@ TEST(ParseServerText, ReadsEachForm) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        ServerSpec spec;
-        ASSERT_EQ(ParseServerText(row.text, &spec), Error::None);
-        EXPECT_EQ(spec.Kind, row.transport);
-        EXPECT_EQ(spec.Host, row.host);
-        EXPECT_EQ(spec.HostIsAddress, row.isAddress);
-        EXPECT_EQ(spec.Address.Family != net::AddressFamily::None, row.isAddress);
-        EXPECT_EQ(spec.Port, row.port);
-        EXPECT_EQ(spec.AuthenticationName, row.name);
+        ServerChoice choice;
+        ASSERT_EQ(ParseServerText(row.text, &choice), Error::None);
+        EXPECT_EQ(choice.Kind, row.transport);
+        EXPECT_EQ(choice.Host, row.host);
+        EXPECT_EQ(choice.HostIsAddress, row.isAddress);
+        EXPECT_EQ(choice.Address.Family != net::AddressFamily::None, row.isAddress);
+        EXPECT_EQ(choice.Port, row.port);
+        EXPECT_EQ(choice.AuthenticationName, row.name);
         // None of the rows gives the transport's own port.
         const bool scheme = std::string(row.text).find("://") != std::string::npos;
-        EXPECT_EQ(spec.SchemeGiven, scheme);
-        EXPECT_EQ(spec.SchemeOrPortGiven, scheme || row.port != (row.transport == TransportKind::Tls ? 853 : 53));
+        EXPECT_EQ(choice.SchemeGiven, scheme);
+        EXPECT_EQ(choice.SchemeOrPortGiven, scheme || row.port != (row.transport == TransportKind::Tls ? 853 : 53));
     }
 }
 
@@ -115,8 +115,8 @@ TEST(ParseServerText, RefusesMalformedTextWithItsReason) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        ServerSpec spec;
-        const Error error = ParseServerText(row.text, &spec);
+        ServerChoice choice;
+        const Error error = ParseServerText(row.text, &choice);
         EXPECT_EQ(error, row.error);
         EXPECT_NE(std::string(ServerTextErrorText(error)), "");
     }
